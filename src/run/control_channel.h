@@ -1,0 +1,57 @@
+// The control channel: the POSIX form of the run's control window.
+//
+// A run opens one "window" and the host steers the job through it with numbered commands
+// (SendEngineControl in vox_host.h). A handle is a generation number, never a pointer: the
+// channel keeps only the generation of the window that is open now, so a command sent on any
+// other handle (a window that has been closed, or one that never existed) finds nothing and
+// returns 0. Handles therefore stay harmless for the life of the process.
+//
+// Threads: every function may be called from any thread. The open generation and the title
+// are guarded by a mutex; commands run on the caller's thread and touch only the run state's
+// atomics, so a command that races with the window's closing is still harmless.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vox {
+
+// Command numbers of the control channel.
+enum ControlCommand : uint32_t {
+  kCommandBreak = 0,
+  kCommandPause = 1,
+  kCommandResume = 2,
+  kCommandProgress = 3,
+  kCommandPing = 4,
+  kCommandElapsed = 5,
+  kCommandThreadId = 6,
+  kCommandExitCode = 7,
+  kCommandCallback = 8,
+};
+
+// The title a window has until the pipeline names it after the job.
+inline constexpr const char* kInitialWindowTitle = "EngineControlWindow";
+
+// Opens a new window, closing the one that is open (a failed job may leave its window open
+// until the next run). Returns its handle, never 0.
+uint64_t OpenControlWindow();
+// Closes the open window, if handle is that window; later commands on it return 0. A pause
+// still in force is dropped with it.
+void CloseControlWindow(uint64_t handle);
+bool ControlWindowIsOpen(uint64_t handle);
+// The handle of the open window, 0 if none.
+uint64_t CurrentWindow();
+// True for the handle of the most recently opened window, open or closed.
+bool IsLatestWindow(uint64_t handle);
+void SetControlWindowTitle(uint64_t handle, const std::string& title);
+// Copies the title (cut to fit, always terminated when capacity > 0) and returns its full
+// length; 0 for a closed window.
+size_t GetControlWindowTitle(uint64_t handle, char* buffer, size_t capacity);
+
+// Carries out one command on the window; 0 when the window is not open or the command is
+// unknown. Command 8 (callback registration) is also taken on the latest window after it
+// has closed, so a host that registers right after its run call cannot miss the end.
+uint32_t SendControlCommand(uint64_t handle, uint32_t command, uintptr_t argument);
+
+}  // namespace vox
