@@ -2,9 +2,6 @@
 // both byte orders.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "epoch_test_files.h"
 #include "job/leap_seconds.h"
 #include "support/scratch.h"
@@ -25,14 +22,19 @@ class EpochValuesTest : public ::testing::TestWithParam<RawOrder> {
 // Code values of every system on one time scale, in GPS-time and UTC-based files of both
 // epoch record kinds, are checked value for value by the probe job test (probe_epoch_job_test).
 
+// One epoch of G3 on a UTC-based time scale, on the given day, with its leap seconds if any.
+RawWriter UtcFile(RawOrder order, uint32_t day, std::optional<uint32_t> leap) {
+  RawWriter w(order);
+  w.Header().TimeRef("UTC", {0, day}, leap ? std::optional<uint32_t>(5) : std::nullopt, leap);
+  w.Epoch(51, 1000, {Sat(51, 'G', 3, {{0, 2.0e7, {}}})}).EndOfData();
+  return w;
+}
+
 TEST_P(EpochValuesTest, LeapSecondsOfTheRecordAreReportedToTheTable) {
   // A day in March 2020, which the built-in table does not cover.
   const uint32_t day = 14670;
   const TimeMs t{day * 86400 + 3600, 0};
-  RawWriter w(GetParam());
-  w.Header().TimeRef("UTC", {0, day}, 5u, 18u);
-  w.Epoch(51, 1000, {Sat(51, 'G', 3, {{0, 2.0e7, {}}})}).EndOfData();
-  ScannedFile f(w);
+  ScannedFile f(UtcFile(GetParam(), day, 18u));
   auto s = f.Open();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->time_reference().leap_seconds, 18u);
@@ -42,11 +44,7 @@ TEST_P(EpochValuesTest, LeapSecondsOfTheRecordAreReportedToTheTable) {
 }
 
 TEST_P(EpochValuesTest, UncoveredTimeWithoutLeapSecondsCountsZero) {
-  const uint32_t day = 40000;  // 2089
-  RawWriter w(GetParam());
-  w.Header().TimeRef("UTC", {0, day});
-  w.Epoch(51, 1000, {Sat(51, 'G', 3, {{0, 2.0e7, {}}})}).EndOfData();
-  ScannedFile f(w);
+  ScannedFile f(UtcFile(GetParam(), 40000, {}));  // 2089
   auto s = f.Open();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->time_reference().leap_seconds, 0u);
@@ -105,20 +103,12 @@ size_t Count(const std::string& text, const std::string& what) {
 
 TEST_P(EpochValuesTest, FirstSolutionCreatesTheNmeaFileAndLaterOnesAppend) {
   ScannedFile f(BuildFile(GetParam(), Seconds(51, 10, 13)));
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("vox_epoch_nmea_" + std::to_string(::getpid()) + ".txt"))
-                               .string();
-  {
-    std::ofstream old(path);
-    old << "left over from an earlier run\n";
-  }
+  ScratchDir scratch;
+  const std::string path = WriteFile(scratch.File("nav.txt"), "left over from an earlier run\n");
   f.occupation.nmea_path = path;
   vox_NavSolutionData sol{};
-  sol.seconds = At(10).seconds;
-  sol.ms = 0;
+  sol.seconds = At(10).seconds, sol.ms = 0, sol.sat_count = 7, sol.hdop = 1.25;
   sol.x = 4000000.0, sol.y = 1000000.0, sol.z = 4800000.0;
-  sol.sat_count = 7;
-  sol.hdop = 1.25;
   for (int pass = 0; pass < 2; ++pass) {
     void* s = f.Open().release();
     ASSERT_NE(s, nullptr);
@@ -131,21 +121,18 @@ TEST_P(EpochValuesTest, FirstSolutionCreatesTheNmeaFileAndLaterOnesAppend) {
     EXPECT_EQ(Count(text, "$GPGGA"), 2u);
     EXPECT_NE(text.find(",1,07,1.2,"), std::string::npos) << "quality 1, satellites, HDOP";
   }
-  std::filesystem::remove(path);
 }
 
 TEST_P(EpochValuesTest, NoNmeaPathOrAFailedOutputDropsSolutions) {
   ScannedFile f(BuildFile(GetParam(), Seconds(51, 10, 13)));
   vox_NavSolutionData sol{};
-  void* s = f.Open().release();
-  EXPECT_EQ(vox_SetEpochNavSolutionEx(s, &sol), 0);
-  EXPECT_EQ(static_cast<EpochStream*>(s)->NavOutput(0x2), nullptr);
-  vox_CloseEpochStream(s);
-  f.occupation.nmea_path = "/nonexistent-folder/for/sure/out.nmea";
-  s = f.Open().release();
-  EXPECT_EQ(vox_SetEpochNavSolutionEx(s, &sol), 0);
-  EXPECT_EQ(static_cast<EpochStream*>(s)->NavOutput(0x2), nullptr);
-  vox_CloseEpochStream(s);
+  for (const char* path : {"", "/nonexistent-folder/for/sure/out.nmea"}) {
+    f.occupation.nmea_path = path;
+    void* s = f.Open().release();
+    EXPECT_EQ(vox_SetEpochNavSolutionEx(s, &sol), 0);
+    EXPECT_EQ(static_cast<EpochStream*>(s)->NavOutput(0x2), nullptr) << path;
+    vox_CloseEpochStream(s);
+  }
 }
 
 TEST_P(EpochValuesTest, NullArgumentsAndBrokenFilesGiveNothing) {
