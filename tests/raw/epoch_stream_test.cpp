@@ -69,8 +69,10 @@ TEST_P(EpochStreamTest, ThinningKeepsTheGridFromTheStartAndAGapMovesIt) {
     ASSERT_EQ(f.file.epoch_interval_ms, 1000u);
     auto s = f.Open(c.interval, c.from);
     ASSERT_TRUE(s);
+    if (c.interval == 1000) {
+      EXPECT_EQ(s->interval(), 0u);  // the file's own interval: no thinning
+    }
     EXPECT_EQ(Delivered(*s), c.delivered) << c.interval;
-    if (c.interval == 1000) EXPECT_EQ(s->interval(), 0u);
   }
 }
 
