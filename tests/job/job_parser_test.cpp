@@ -249,7 +249,7 @@ TEST_F(JobParserTest, TheTwoPointExampleJob) {
   EXPECT_EQ(model.files.head()->path, "/jobs/base.raw");
   EXPECT_EQ(model.points.head()->type, 0);
   EXPECT_EQ(model.points.head()->z, 5249000.375);
-  EXPECT_EQ(model.FindAntenna(1)->id, 0x80000001u);
+  EXPECT_EQ(model.FindAntenna(1)->id, vox_ItemId(VOX_TAG_ANTENNA, 1));
   EXPECT_EQ(model.FindReceiver(1)->name, "R1");
   const TOccupItem* first = model.FindOccup(1);
   ASSERT_NE(first, nullptr);

@@ -51,7 +51,7 @@ TEST_F(OccupationRecordsTest, RequestMaskZeroStillGivesIdentifiersTimesAndCounts
   EXPECT_EQ(r.mask, VOX_OCC_EPOCHS);
   EXPECT_EQ(r.occupation_id, 0x02000001u);
   EXPECT_EQ(r.id, 0x02000001u);
-  EXPECT_EQ(r.receiver_id, 0x80000001u);
+  EXPECT_EQ(r.receiver_id, vox_ItemId(VOX_TAG_RECEIVER, 1));
   EXPECT_EQ(r.point_id, 0x01000001u);
   EXPECT_EQ(r.file_id, 0x04000001u);
   EXPECT_EQ(r.file_id2, 0x04000001u);
@@ -113,7 +113,7 @@ TEST_F(OccupationRecordsTest, FilledBitsFollowTheRequest) {
   ASSERT_TRUE(FillOccupationData(job, o, r));
   EXPECT_EQ(r.mask, VOX_OCC_EPOCHS | VOX_OCC_ANTENNA_ALT | VOX_OCC_L1_OFFSETS | VOX_OCC_NAME |
                         VOX_OCC_SIGNALS | VOX_OCC_SIGNALS_FILLED);
-  EXPECT_EQ(r.antenna.id, 0x80000001u);
+  EXPECT_EQ(r.antenna.id, vox_ItemId(VOX_TAG_ANTENNA, 1));
   float l1[3];
   std::memcpy(l1, reinterpret_cast<const uint8_t*>(&r) + 404, sizeof(l1));
   EXPECT_EQ(l1[0], 1.25f);
@@ -185,7 +185,7 @@ TEST_F(OccupationRecordsTest, PatternOnlyInSlotFourReachesOnlyTheExtendedRecord)
 TEST_F(OccupationRecordsTest, AntennaRecordCarriesOffsetsUpEastNorthAndAcceptedPatterns) {
   vox_AntennaData r;
   FillAntennaData(*job.FindAntenna(1), r);
-  EXPECT_EQ(r.id, 0x80000001u);
+  EXPECT_EQ(r.id, vox_ItemId(VOX_TAG_RECEIVER, 1));
   float l2[3];
   std::memcpy(l2, reinterpret_cast<const uint8_t*>(&r) + 28, sizeof(l2));
   EXPECT_EQ(l2[0], 0.1f);

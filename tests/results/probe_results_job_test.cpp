@@ -257,20 +257,20 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
 
   // Vector 1 before its span, then reversed and unsolved with the extra value, then the
   // conflicting solution (baseline rms above 1 m + 10 ppm: 0x40000000).
-  ExpectVector(r[5], VectorFirst(), 33, 0x80000000u | 2 | 8 | 0x30 | 0x300 | 0x400);
+  ExpectVector(r[5], VectorFirst(), 33, VOX_RESULT_SOLVED | 2 | 8 | 0x30 | 0x300 | 0x400);
   ExpectVector(r[6], VectorSecond(), 40, 0x3F000000u | 0x40000 | 0x800 | 1 | 0x200 | 0x1000);
   ExpectVector(r[7], VectorConflict(), 40, 0xC0000000u | 3 | 0x100);
 
   // The fan without and with its span (name cut to 15 characters).
   const auto& fan1 = std::get<tools::FanRec>(r[8].body);
   EXPECT_EQ(fan1.number, 1u);
-  EXPECT_EQ(fan1.flags, 0x80000000u);
+  EXPECT_EQ(fan1.flags, VOX_RESULT_FAN_HAS_POSITION);
   EXPECT_FALSE(fan1.has_span);
   const auto& fan2 = std::get<tools::FanRec>(r[9].body);
   EXPECT_EQ(fan2.number, 1u);
-  EXPECT_EQ(fan2.flags, 0x80000000u);
+  EXPECT_EQ(fan2.flags, VOX_RESULT_FAN_HAS_POSITION);
   EXPECT_TRUE(fan2.has_span);
-  EXPECT_EQ(fan2.fan_id, 0x10000001u);
+  EXPECT_EQ(fan2.fan_id, vox_ItemId(VOX_TAG_FAN, 1));
   ExpectSpan(fan2.span, FanSpan(), false, "Span-F-12345678");
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(fan1.position[i], kFan1[i]);

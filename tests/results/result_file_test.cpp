@@ -43,36 +43,38 @@ TEST(ResultFileFraming, EmptyFileIsHeaderAndEndRecord) {
 
 TEST(ResultFileFraming, MessagesAreCutAndNullIsEmpty) {
   const auto records = WrittenRecords("msg.res", [](TResultFile& writer) {
-    EXPECT_TRUE(writer.WriteMessage(std::string(300, 'x').c_str(), 1));
-    EXPECT_TRUE(writer.WriteMessage(nullptr, 3));
+    EXPECT_TRUE(writer.WriteMessage(std::string(300, 'x').c_str(), VOX_MSG_INFO));
+    EXPECT_TRUE(writer.WriteMessage(nullptr, VOX_MSG_ERROR));
   });
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1].kind, kKindMessage);
-  EXPECT_EQ(At<uint32_t>(records[1].payload, 0), 3u);
+  EXPECT_EQ(At<uint32_t>(records[1].payload, 0), VOX_MSG_RECORD_INFO);
   ASSERT_EQ(records[1].payload.size(), 8u + 1 + 255);
   EXPECT_EQ(records[1].payload[8], 255);
   EXPECT_EQ(records[2].payload.size(), 9u);  // L = 14
-  EXPECT_EQ(At<uint32_t>(records[2].payload, 0), 5u);
+  EXPECT_EQ(At<uint32_t>(records[2].payload, 0), VOX_MSG_RECORD_ERROR);
   EXPECT_EQ(records[2].payload[8], 0);
 }
 
 TEST(ResultFileFraming, MessageFlagsGiveTypesAndDepths) {
   const auto records = WrittenRecords("depth.res", [](TResultFile& writer) {
-    writer.WriteMessage("open", 0x10);
-    writer.WriteMessage("close", 0x20);
-    writer.WriteMessage("both", 0x30 | 0x400 | 9);
+    writer.WriteMessage("open", VOX_MSG_OPEN_LEVEL);
+    writer.WriteMessage("close", VOX_MSG_CLOSE_LEVEL);
+    writer.WriteMessage("both", VOX_MSG_OPEN_LEVEL | VOX_MSG_CLOSE_LEVEL | VOX_MSG_MARK | 9);
   });
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(At<uint32_t>(records[1].payload, 0), 0x20u);
+  EXPECT_EQ(At<uint32_t>(records[1].payload, 0), VOX_MSG_RECORD_OPENS);
   EXPECT_EQ(At<uint32_t>(records[1].payload, 4), 1u);
-  EXPECT_EQ(At<uint32_t>(records[2].payload, 0), 0x40u);
+  EXPECT_EQ(At<uint32_t>(records[2].payload, 0), VOX_MSG_RECORD_CLOSES);
   EXPECT_EQ(At<uint32_t>(records[2].payload, 4), 0u);
-  EXPECT_EQ(At<uint32_t>(records[3].payload, 0), 6u + 0x20 + 0x40 + 0x80);
+  EXPECT_EQ(At<uint32_t>(records[3].payload, 0),
+            6u + VOX_MSG_RECORD_OPENS + VOX_MSG_RECORD_CLOSES + VOX_MSG_RECORD_MARK);
   EXPECT_EQ(At<uint32_t>(records[3].payload, 4), 0u);
 }
 
 TEST(ResultFileFraming, MessageTypeTable) {
-  const uint32_t expected[16] = {0, 3, 4, 5, 0, 1, 2, 1, 7, 6, 0, 0, 0, 0, 0, 0};
+  const uint32_t expected[16] = {
+      0, VOX_MSG_RECORD_INFO, VOX_MSG_RECORD_WARNING, VOX_MSG_RECORD_ERROR, 0, 1, 2, 1, 7, 6};
   for (uint32_t f = 0; f < 16; ++f)
     EXPECT_EQ(MessageType(f), expected[f]) << f;
 }
@@ -121,7 +123,7 @@ TEST(ResultFileFraming, PlotDescriptionsAreEncoded) {
 TEST(ResultFileFraming, WritesAfterCloseFail) {
   const std::string path = TempPath("closed.res");
   TResultFile writer(path);
-  EXPECT_FALSE(writer.WriteMessage("x", 1));
+  EXPECT_FALSE(writer.WriteMessage("x", VOX_MSG_INFO));
   EXPECT_FALSE(writer.Close());
 }
 
@@ -130,7 +132,7 @@ TEST(ResultFileFraming, CloseReportsAFailedFinalFlush) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
   TResultFile writer("/dev/full");
   if (!writer.Open()) GTEST_SKIP() << "/dev/full cannot be opened for writing";
-  writer.WriteMessage("lost", 1);
+  writer.WriteMessage("lost", VOX_MSG_INFO);
   EXPECT_FALSE(writer.Close());
 }
 
@@ -141,7 +143,7 @@ class ResultFileAppend : public testing::Test {
     const std::string path = TempPath("thread.tmp");
     TResultFile thread(path);
     EXPECT_TRUE(thread.Open());
-    thread.WriteMessage("from thread", 1);
+    thread.WriteMessage("from thread", VOX_MSG_INFO);
     const uint8_t sol[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     thread.WriteRecord(kKindSolutionStart, sol, sizeof sol);
     EXPECT_TRUE(thread.Close());
@@ -254,7 +256,7 @@ TEST_F(ResultFileAppend, LargeMergesGiveTheRecordByRecordBytes) {
   const std::string path = TempPath("merged.res");
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
-  ASSERT_TRUE(writer.WriteMessage("job", 1));
+  ASSERT_TRUE(writer.WriteMessage("job", VOX_MSG_INFO));
   EXPECT_EQ(writer.Append(thread_path), ends.size());
   EXPECT_EQ(writer.Append(odd_path), 2u);
   // Cut inside the run, in the largest record that follows the cut_after'th: in its head,

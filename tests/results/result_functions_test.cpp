@@ -19,12 +19,13 @@ TEST(VectorResultFlags, MappingOfSolutionFlags) {
   EXPECT_EQ(VectorResultFlags(true, false, 0x200), kResultSolved | 0x300);
   EXPECT_EQ(VectorResultFlags(true, false, 0x300), kResultSolved | 0x200);
   EXPECT_EQ(VectorResultFlags(true, false, 0x100), kResultSolved | 0x100);
-  EXPECT_EQ(VectorResultFlags(true, true, 0x3 | 0xC | 0x60 | 0x400), kResultSolved | 0x800 | 0x46F);
+  EXPECT_EQ(VectorResultFlags(true, true, 0x3 | 0xC | 0x60 | 0x400),
+            kResultSolved | kResultReversed | 0x46F);
   EXPECT_EQ(VectorResultFlags(true, false, 0x70), kResultSolved);  // not a known kind
   EXPECT_EQ(VectorResultFlags(false, false, (1u << 29) | (1u << 17) | (1u << 18)),
             0x20000000u | 0x01000000 | 0x40000);
   EXPECT_EQ(VectorResultFlags(false, false, 1u << 24), 0x01000000u);
-  EXPECT_EQ(VectorResultFlags(false, false, 0x1000), 0u);
+  EXPECT_EQ(VectorResultFlags(false, false, VOX_SOLUTION_HAS_EXTRA), 0u);
 }
 
 class ResultFunctionsTest : public testing::Test {
@@ -166,13 +167,13 @@ TEST_F(ResultFunctionsTest, FanResultsWithAndWithoutSpan) {
   EXPECT_EQ(fan_->position[0], 7.0);  // stored even without has_position
   EXPECT_EQ(SetFanResult(writer_, nullptr, 4, &fr), 0);
   vox_CopyDataRec rec{};
-  rec.fan_span.fan_id = 0x10000004;
+  rec.fan_span.fan_id = vox_ItemId(VOX_TAG_FAN, 4);
   rec.fan_span.value = 1.0f;
   std::strcpy(rec.fan_span.name, "span");
   EXPECT_EQ(Copy(7, rec, 75), 0);
   EXPECT_EQ(Copy(7, rec, 76), 1);
   fr.has_position = 1;
-  EXPECT_EQ(SetFanResult(writer_, fan_, 0x10000004, &fr), 1);
+  EXPECT_EQ(SetFanResult(writer_, fan_, vox_ItemId(VOX_TAG_FAN, 4), &fr), 1);
   const auto records = CloseAndRead();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1].kind, kKindFan);
@@ -185,12 +186,12 @@ TEST_F(ResultFunctionsTest, FanResultsWithAndWithoutSpan) {
   EXPECT_EQ(At<uint32_t>(p, 0), 4u);
   EXPECT_EQ(At<uint32_t>(p, 4), kResultSolved);
   EXPECT_EQ(At<double>(p, 8), 7.0);
-  EXPECT_EQ(At<uint32_t>(p, 32), 0x10000004u);
+  EXPECT_EQ(At<uint32_t>(p, 32), vox_ItemId(VOX_TAG_FAN, 4));
 }
 
 TEST(RayFlags, RecordFlagsAndQuality) {
-  EXPECT_EQ(RayRecordFlags(0x8), 0x80000000u);
-  EXPECT_EQ(RayRecordFlags(0xFFFFFFFF), 0x80000000u | 0x7FFC0407);
+  EXPECT_EQ(RayRecordFlags(VOX_RAY_MARK), VOX_RAY_RECORD_MARK);
+  EXPECT_EQ(RayRecordFlags(0xFFFFFFFF), VOX_RAY_RECORD_MARK | VOX_RAY_KEPT_BITS);
   EXPECT_EQ(RayQuality(0), 4u);
   EXPECT_EQ(RayQuality(1), 4u);
   EXPECT_EQ(RayQuality(2), 5u);
@@ -225,7 +226,7 @@ TEST_F(ResultFunctionsTest, RayWithBit13GoesToBothOutputsWithQuality0) {
   EXPECT_EQ(records[1].kind, kKindRay);
   ASSERT_EQ(p.size(), 60u);
   EXPECT_EQ(At<uint32_t>(p, 0), 4u);
-  EXPECT_EQ(At<uint32_t>(p, 4), 0x80000000u | 2);
+  EXPECT_EQ(At<uint32_t>(p, 4), VOX_RESULT_FAN_HAS_POSITION | 2);
   EXPECT_DOUBLE_EQ(At<double>(p, 16), c.x - 1.0);
   EXPECT_EQ(At<float>(p, 52), 0.9f);
   EXPECT_EQ(At<uint32_t>(p, 56), 9u);

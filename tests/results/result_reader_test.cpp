@@ -29,7 +29,7 @@ std::string WriteSampleFile() {
   TResultFile writer(path);
   writer.result_version = 101;
   EXPECT_TRUE(writer.Open());
-  writer.WriteMessage("Can not prepare data", 3);
+  writer.WriteMessage("Can not prepare data", VOX_MSG_ERROR);
   TPointItem p1(1), p2(2);
   p1.name = "BASE";
   TVectorItem vector(3, &p1, &p2);
@@ -59,7 +59,7 @@ TEST(ResultReader, DecodesWhatTheWriterWrote) {
   EXPECT_EQ(header.magic, "$YRB");
   EXPECT_EQ(header.format, 4178u);
   const auto& message = std::get<tools::MessageRec>(result.records[1].body);
-  EXPECT_EQ(message.type, 5u);
+  EXPECT_EQ(message.type, VOX_MSG_RECORD_ERROR);
   EXPECT_EQ(message.text, "Can not prepare data");
   const auto& vector = std::get<tools::VectorRec>(result.records[2].body);
   EXPECT_EQ(vector.number, 3u);

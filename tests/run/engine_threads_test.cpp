@@ -114,7 +114,7 @@ TEST_F(EngineThreadsTest, NegativePercentChangesNothingButStillAnswers) {
   task_.total_units = 1;
   vox_ThreadContext a = NewThread();
   ProgressProc(a.writer, 30);
-  EXPECT_EQ(ProgressProc(a.writer, -5), 0x80000004u);
+  EXPECT_EQ(ProgressProc(a.writer, -5), VOX_CALLBACK_DONE | 4u);
   EXPECT_EQ(task_.worker_progress_sum, 30u);
   EXPECT_EQ(static_cast<TResultFile*>(a.writer)->progress, 30u);
   DeleteThread(task_, &a);
@@ -122,8 +122,8 @@ TEST_F(EngineThreadsTest, NegativePercentChangesNothingButStillAnswers) {
 
 TEST_F(EngineThreadsTest, CallbacksReturnTheEngineFlagsWithBit31) {
   task_.job.engine_flags = 6;
-  EXPECT_EQ(ProgressProc(&task_.result_file, 0), 0x80000006u);
-  EXPECT_EQ(MessageProc(&task_.result_file, 1, "x"), 0x80000006u);
+  EXPECT_EQ(ProgressProc(&task_.result_file, 0), VOX_CALLBACK_DONE | 6u);
+  EXPECT_EQ(MessageProc(&task_.result_file, VOX_MSG_INFO, "x"), VOX_CALLBACK_DONE | 6u);
   EXPECT_EQ(MessageProc(nullptr, 1, "x"), 0u);
 }
 
@@ -136,7 +136,7 @@ TEST_F(EngineThreadsTest, NewThreadGetsItsOwnWriterFlagAndCallbacks) {
   ASSERT_EQ(InitNewThread(task_, &c), 1u);
   auto* writer = static_cast<TResultFile*>(c.writer);
   ASSERT_NE(writer, &task_.result_file);
-  EXPECT_EQ(c.flags, 64u);
+  EXPECT_EQ(c.flags, VOX_CONTEXT_OWN_THREAD);
   EXPECT_EQ(c.id, 7u);
   EXPECT_EQ(c.progress, &ProgressProc);
   EXPECT_EQ(c.message, &MessageProc);
@@ -190,7 +190,7 @@ TEST_F(EngineThreadsTest, ThreadsReleasedAtOnceKeepTheirBlocksWholeBesideLockedR
   // Records that other threads write to the task's file under the solution lock meanwhile.
   for (int i = 0; i < 200; ++i) {
     TLockGuard lock(task_.solution_lock);
-    task_.result_file.WriteMessage("locked", 1);
+    task_.result_file.WriteMessage("locked", VOX_MSG_INFO);
   }
   for (auto& thread : threads)
     thread.join();
@@ -218,7 +218,7 @@ TEST_F(EngineThreadsTest, ReleasingTwiceOrReleasingTheTaskWriterIsHarmless) {
   vox_ThreadContext plain = MakeThreadContext(task_, 4, 1);
   EXPECT_EQ(DeleteThread(task_, &plain), 0u);
   EXPECT_TRUE(task_.result_file.is_open());
-  EXPECT_EQ(ProgressProc(copy.writer, 50), 0x80000004u);  // unknown writer: ignored
+  EXPECT_EQ(ProgressProc(copy.writer, 50), VOX_CALLBACK_DONE | 4u);  // unknown writer: ignored
   EXPECT_EQ(task_.worker_progress_sum, 100u);
 }
 
