@@ -1,4 +1,4 @@
-# Checks every include of src/ and tools/ against the direction of dependencies:
+# Checks every include of src/, tools/ and engines/ against the direction of dependencies:
 #  - a room includes its own headers, the public headers (vox/...) and the headers of the
 #    rooms below it only: platform <- base <- job <- engine, raw, results <- run <- api
 #    (engine, raw and results know job; run knows all three);
@@ -13,32 +13,7 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-set(rooms platform base job engine raw results run api)
-# The rooms each room sees directly; what they see, it sees too.
-set(below_platform "")
-set(below_base platform)
-set(below_job base)
-set(below_engine job)
-set(below_raw job)
-set(below_results job)
-set(below_run engine raw results)
-set(below_api run)
-
-function(close_over room out)
-  set(seen ${room})
-  set(todo ${below_${room}})
-  while(todo)
-    list(POP_FRONT todo next)
-    if(NOT next IN_LIST seen)
-      list(APPEND seen ${next})
-      list(APPEND todo ${below_${next}})
-    endif()
-  endwhile()
-  set(${out} ${seen} PARENT_SCOPE)
-endfunction()
-foreach(room IN LISTS rooms)
-  close_over(${room} visible_${room})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/room_table.cmake)
 
 set(standard_headers
   algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
