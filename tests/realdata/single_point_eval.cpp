@@ -77,13 +77,15 @@ std::vector<voxeng::Vec3> GgaPositions(const std::string& path) {
   return out;
 }
 
-std::string JobText(const std::string& raw, const SinglePointSet& set) {
+std::string JobText(const std::string& raw, const std::string& precise, const SinglePointSet& set) {
+  const std::string files = precise.empty() ? "1" : "2";
+  const std::string precise_file = precise.empty() ? "" : "[FILE:2]\nName=" + precise + "\n";
   char offsets[64];
   std::snprintf(offsets, sizeof offsets, "OffsetL1_U=%.4f\n", set.antenna_height);
-  return "[JOB]\nName=" + set.name +
-         "\nType=0\nResultPath=result.bin\nNumFiles=1\nNumPoints=1\nNumOccups=1\n"
+  return "[JOB]\nName=" + set.name + "\nType=0\nResultPath=result.bin\nNumFiles=" + files +
+         "\nNumPoints=1\nNumOccups=1\n"
          "NumAntennas=1\nNumReceivers=1\n" +
-         set.extra_job_lines + "[FILE:1]\nName=" + raw + "\n[POINT:1]\nName=" + set.name +
+         "[FILE:1]\nName=" + raw + "\n" + precise_file + "\n[POINT:1]\nName=" + set.name +
          "\n[ANTENNA:1]\nName=ANT\n[RECEIVER:1]\nName=RCV\n"
          "[OCCUP:1]\nFile=1\nPoint=1\nAntenna=1\nReceiver=1\nGGAPath=epochs.nmea\n" +
          offsets;
@@ -110,65 +112,54 @@ void Measure(const std::vector<voxeng::Vec3>& fixes, const voxeng::Vec3& mark,
 
 std::vector<SinglePointSet> SinglePointSets() {
   std::vector<SinglePointSet> sets;
+  const auto add = [&](const std::string& name, const std::string& obs, const std::string& nav,
+                       const std::array<double, 3>& mark, double antenna_height) {
+    SinglePointSet s;
+    s.name = name;
+    s.obs = obs;
+    s.nav = {nav};
+    s.mark = mark;
+    s.antenna_height = antenna_height;
+    sets.push_back(s);
+  };
   const std::string gnss = std::string(VOX_SHARED_DIR) + "/data/gnss";
   const std::string eval = std::string(VOX_SHARED_DIR) + "/data/gnss-eval";
   if (fs::exists(eval + "/mosaic_1m/base.obs.gz")) {
-    for (const char* receiver : {"base", "rover"}) {
-      SinglePointSet s;
-      s.name = std::string("mosaic_1m_") + receiver;
-      s.obs = eval + "/mosaic_1m/" + receiver + ".obs.gz";
-      s.nav = {eval + "/mosaic_1m/base.nav.gz"};
-      if (ReadPositionFile(eval + "/mosaic_1m/" + receiver + "_position.txt", s.mark))
-        sets.push_back(s);
+    for (const std::string receiver : {"base", "rover"}) {
+      std::array<double, 3> mark{};
+      if (ReadPositionFile(eval + "/mosaic_1m/" + receiver + "_position.txt", mark))
+        add("mosaic_1m_" + receiver, eval + "/mosaic_1m/" + receiver + ".obs.gz",
+            eval + "/mosaic_1m/base.nav.gz", mark, 0);
     }
   }
   if (fs::exists(eval + "/tlse_2022")) {
     const std::string d = eval + "/tlse_2022/";
-    SinglePointSet s{"tlse_2022",
-                     d + "TLSE00FRA_R_20220010000_01H_30S_MO.rnx.gz",
-                     {d + "BRDC00IGS_R_20220010000_01D_MN.rnx.gz"},
-                     {4627851.6019, 119640.2436, 4372993.7558},
-                     1.053,
-                     ""};
-    sets.push_back(s);
+    add("tlse_2022", d + "TLSE00FRA_R_20220010000_01H_30S_MO.rnx.gz",
+        d + "BRDC00IGS_R_20220010000_01D_MN.rnx.gz", {4627851.6019, 119640.2436, 4372993.7558},
+        1.053);
+    // The same hour with the IGS final orbits and clocks of the day.
+    sets.push_back(sets.back());
+    sets.back().name = "tlse_2022_sp3";
+    sets.back().precise = d + "igs21906.sp3.gz";
   }
   if (fs::exists(eval + "/esbc_2020")) {
     const std::string d = eval + "/esbc_2020/";
-    sets.push_back({"esbc_2020",
-                    d + "ESBC00DNK_R_20201770200_02H_30S_MO.rnx.gz",
-                    {d + "ESBC00DNK_R_20201770000_01D_MN.rnx.gz"},
-                    {3582104.7594, 532590.1788, 5232755.1268},
-                    0.216,
-                    ""});
+    add("esbc_2020", d + "ESBC00DNK_R_20201770200_02H_30S_MO.rnx.gz",
+        d + "ESBC00DNK_R_20201770000_01D_MN.rnx.gz", {3582104.7594, 532590.1788, 5232755.1268},
+        0.216);
   }
   if (fs::exists(gnss + "/07590920.05o")) {
-    sets.push_back({"0759",
-                    gnss + "/07590920.05o",
-                    {gnss + "/07590920.05n"},
-                    {-3976219.5082, 3382372.5671, 3652512.9849},
-                    0,
-                    ""});
-    sets.push_back({"3040",
-                    gnss + "/30400920.05o",
-                    {gnss + "/30400920.05n"},
-                    {-3978242.4348, 3382841.1715, 3649902.7667},
-                    0,
-                    ""});
+    add("0759", gnss + "/07590920.05o", gnss + "/07590920.05n",
+        {-3976219.5082, 3382372.5671, 3652512.9849}, 0);
+    add("3040", gnss + "/30400920.05o", gnss + "/30400920.05n",
+        {-3978242.4348, 3382841.1715, 3649902.7667}, 0);
   }
   if (fs::exists(eval + "/delf_zegv")) {
     const std::string d = eval + "/delf_zegv/";
-    sets.push_back({"delf",
-                    d + "delf0010.21o.gz",
-                    {d + "cbw10010.21n.gz"},
-                    {3924687.2159, 301133.2568, 5001911.1479},
-                    0.05,
-                    ""});
-    sets.push_back({"zegv",
-                    d + "zegv0010.21o.gz",
-                    {d + "cbw10010.21n.gz"},
-                    {3908909.8758, 330933.2631, 5012262.9499},
-                    0,
-                    ""});
+    add("delf", d + "delf0010.21o.gz", d + "cbw10010.21n.gz",
+        {3924687.2159, 301133.2568, 5001911.1479}, 0.05);
+    add("zegv", d + "zegv0010.21o.gz", d + "cbw10010.21n.gz",
+        {3908909.8758, 330933.2631, 5012262.9499}, 0);
   }
   return sets;
 }
@@ -185,7 +176,8 @@ SinglePointFigures RunSinglePoint(const SinglePointSet& set) {
     f.error = "voxraw failed: " + ReadFile(dir + "/voxraw.out");
     return f;
   }
-  WriteFile(dir + "/job.ini", JobText("data.raw", set));
+  const std::string precise = set.precise.empty() ? "" : Plain(set.precise, scratch);
+  WriteFile(dir + "/job.ini", JobText("data.raw", precise, set));
   if (Shell(Quote(VOXRUN_PATH) + " --quiet " + Quote(dir + "/job.ini") + " >" +
             Quote(dir + "/voxrun.out") + " 2>&1") != 0) {
     f.error = "voxrun failed: " + ReadFile(dir + "/voxrun.out");
@@ -207,23 +199,24 @@ SinglePointFigures RunSinglePoint(const SinglePointSet& set) {
       if (m->text.find("epochs") != std::string::npos) f.message = m->text;
     }
   }
-  if (!stored) f.error = "no navigation position stored: " + f.message;
+  f.stored = stored;
   return f;
 }
 
 std::string TableHeading() {
-  return "data set      epochs  solved   mean    95%     max   up(mean)  nav.mean  (east north "
+  return "data set        epochs  solved   mean    95%     max   up(mean)  nav.mean  (east north "
          "up)\n";
 }
 
 std::string TableRow(const SinglePointSet& set, const SinglePointFigures& f) {
   char row[256];
-  if (!f.error.empty()) {
-    std::snprintf(row, sizeof row, "%-12s  %s\n", set.name.c_str(), f.error.c_str());
+  if (!f.error.empty() || !f.stored) {
+    const std::string& why = f.error.empty() ? f.message : f.error;
+    std::snprintf(row, sizeof row, "%-15s no position: %s\n", set.name.c_str(), why.c_str());
     return row;
   }
   std::snprintf(
-      row, sizeof row, "%-12s  %6u  %6u  %5.2f  %5.2f  %6.2f   %6.2f    %6.2f   (%.2f %.2f %.2f)\n",
+      row, sizeof row, "%-15s %6u  %6u  %5.2f  %5.2f  %6.2f   %6.2f    %6.2f   (%.2f %.2f %.2f)\n",
       set.name.c_str(), f.epochs_in_file, f.epochs_solved, f.mean, f.p95, f.max, f.mean_up,
       f.navigation_error, f.navigation_enu[0], f.navigation_enu[1], f.navigation_enu[2]);
   return row;

@@ -16,7 +16,7 @@ struct SinglePointSet {
   std::vector<std::string> nav;  // navigation files
   std::array<double, 3> mark{};  // ECEF of the mark, m
   double antenna_height = 0;     // m, the RINEX ANTENNA: DELTA H
-  std::string extra_job_lines;   // e.g. a precise orbit file of the job
+  std::string precise;           // precise orbit file (SP3) of the job, if any
 };
 
 // Every data set of the shared folders that is present on this machine (the GPS stations of
@@ -24,7 +24,8 @@ struct SinglePointSet {
 std::vector<SinglePointSet> SinglePointSets();
 
 struct SinglePointFigures {
-  std::string error;  // why the set could not be run; empty when it ran
+  std::string error;    // why the set could not be run; empty when it ran
+  bool stored = false;  // the raw filter stored a navigation position
   unsigned epochs_in_file = 0;
   unsigned epochs_solved = 0;              // GGA sentences written
   double mean = 0, p95 = 0, max = 0;       // per-epoch 3D error of the mark, m
