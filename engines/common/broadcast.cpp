@@ -83,16 +83,20 @@ double SystemToc(const vox_GpsOrbitParams& p) {
   return toc;
 }
 
-// t in GPS time.
-SatelliteState EvaluateKepler(const vox_GpsOrbitParams& p, double t, const KeplerFrame& f) {
+// t in GPS time. Without velocity (left zero) the evaluation costs a third.
+SatelliteState EvaluateKepler(const vox_GpsOrbitParams& p, double t, const KeplerFrame& f,
+                              bool with_velocity = true) {
   SatelliteState s;
   const double ts = t + f.system_minus_gps;
   const Orbit o = Position(p, ts, f);
   s.position = o.position;
-  // Central difference: the orbit is smooth enough that 0.5 s leaves errors far below a
-  // millimetre per second.
-  const Vec3 ahead = Position(p, ts + 0.5, f).position, behind = Position(p, ts - 0.5, f).position;
-  s.velocity = ahead - behind;
+  if (with_velocity) {
+    // Central difference: the orbit is smooth enough that 0.5 s leaves errors far below a
+    // millimetre per second.
+    const Vec3 ahead = Position(p, ts + 0.5, f).position;
+    const Vec3 behind = Position(p, ts - 0.5, f).position;
+    s.velocity = ahead - behind;
+  }
   const double dt = ts - SystemToc(p);
   // -2 sqrt(mu) / c^2, with the system's own mu.
   const double f_rel = -2.0 * std::sqrt(f.mu) / (VOX_SPEED_OF_LIGHT * VOX_SPEED_OF_LIGHT);
@@ -266,8 +270,12 @@ double SingleFrequencyClock(const Broadcast& b, const SatelliteState& s) {
 
 TransmitState StateAtTransmit(const Broadcast& b, double t_receive, double range,
                               const Vec3& receiver) {
-  return TransmitWith([&](double t) { return EvaluateBroadcast(b, t); }, t_receive, range,
-                      receiver);
+  if (b.system == Gnss::kGlonass)
+    return TransmitWith([&](double t) { return EvaluateGlonass(b.glonass, t); }, t_receive, range,
+                        receiver);
+  const KeplerFrame frame = FrameOf(b);
+  return TransmitWith([&](double t) { return EvaluateKepler(b.kepler, t, frame, false); },
+                      t_receive, range, receiver);
 }
 
 double FirstFrequency(Gnss system, int glonass_channel) {

@@ -97,7 +97,8 @@ SatelliteState EvaluateBroadcast(const Broadcast& b, double t);
 //   GLONASS    clock                      (its clock refers to no combination)
 double SingleFrequencyClock(const Broadcast& b, const SatelliteState& s);
 
-// Transmit-time state of a pseudorange, as for the GPS overload above.
+// Transmit-time state of a pseudorange, as for the GPS overload above; the velocity of
+// Keplerian orbits is left zero (code positioning needs none, and it costs two more orbits).
 TransmitState StateAtTransmit(const Broadcast& b, double t_receive, double range,
                               const Vec3& receiver);
 

@@ -62,6 +62,10 @@ int ClockGroupOf(const SppObservation& o) {
   return static_cast<int>(o.system) + precise;
 }
 
+double Elevation(const Vec3& los, double range, const Vec3& up) {
+  return std::asin(std::clamp(Dot(los, up) / range, -1.0, 1.0));
+}
+
 bool Geostationary(const SppObservation& o) {
   return o.system == Gnss::kBeidou && (o.sat & 0xFF) <= 5;
 }
@@ -167,7 +171,11 @@ class Adjustment {
                  bool near_earth, Columns& columns) {
     rows_.clear();
     const Geodetic place = near_earth ? EcefToGeodetic(position) : Geodetic{};
-    const double vertical_iono = near_earth ? VerticalIono(active, position) : 0.0;
+    const Vec3 up = EnuBasis(place)[2];
+    const Weather weather = StandardWeather(place.height);
+    const double zenith_dry = ZenithHydrostatic(weather, place.lat, place.height);
+    const double zenith_wet = ZenithWet(weather);
+    const double vertical_iono = near_earth ? VerticalIono(active, position, up) : 0.0;
     const bool iono_known = vertical_iono_known_;
     for (size_t k = 0; k < prepared_.size(); ++k) {
       if (!active[k]) continue;
@@ -180,9 +188,9 @@ class Adjustment {
       r.elevation = kPi / 2;
       double tropo = 0, iono = 0, iono_sigma = 0;
       if (near_earth) {
-        r.elevation = Look(position, sat).elevation;
+        r.elevation = Elevation(los, rho, up);
         if (r.elevation < options_.elevation_mask) continue;
-        if (options_.troposphere) tropo = TroposphereDelay(place.lat, place.height, r.elevation);
+        if (options_.troposphere) tropo = MappedTroposphere(zenith_dry, zenith_wet, r.elevation);
         if (!p.dual) {
           iono = iono_known ? vertical_iono * IonoMapping(r.elevation) *
                                   Squared(VOX_GPS_L1_HZ / p.first_hz)
@@ -209,13 +217,14 @@ class Adjustment {
 
   // The vertical ionosphere on GPS L1 seen by the active dual-frequency satellites (their
   // mean, each mapped to the vertical); 0 with vertical_iono_known_ false when there are none.
-  double VerticalIono(const std::vector<bool>& active, const Vec3& position) {
+  double VerticalIono(const std::vector<bool>& active, const Vec3& position, const Vec3& up) {
     double sum = 0;
     int count = 0;
     for (size_t k = 0; k < prepared_.size(); ++k) {
       const Prepared& p = prepared_[k];
       if (!active[k] || !p.dual) continue;
-      const double elevation = Look(position, p.position).elevation;
+      const Vec3 los = p.position - position;
+      const double elevation = Elevation(los, Norm(los), up);
       if (elevation < options_.elevation_mask) continue;
       sum += p.iono_first * Squared(p.first_hz / VOX_GPS_L1_HZ) / IonoMapping(elevation);
       ++count;
