@@ -146,7 +146,7 @@ bool LoadEngines(Context& c) {
 }  // namespace job_parser
 
 bool ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& binder,
-              JobModel& model) {
+              LeapTable& leaps, JobModel& model) {
   JobSection reader(text);
   if (!reader.FindSection("JOB")) return false;
   job_parser::Context c{reader, input, binder, model, {}, false};
@@ -165,7 +165,7 @@ bool ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& b
   job_parser::ParseVectors(c);
   job_parser::ParseFans(c);
 
-  ReadLeapSection(reader);
+  leaps.ReadSection(reader);
   return true;
 }
 

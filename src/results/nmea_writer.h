@@ -2,7 +2,7 @@
 // becomes one $GPGGA sentence; the first sentence of a file is preceded by one $GPZDA
 // sentence with the date and the local time zone.
 //
-// The caller owns the file and its sentence counter (an epoch stream or a ray stream),
+// The caller owns the file and its sentence counter (an NmeaOutput, results/nmea_output.h),
 // opens the file and closes it. Writing a fix is safe from any thread as long as one output
 // is written by one thread at a time; the leap-second table takes its own lock.
 #pragma once
@@ -12,6 +12,7 @@
 
 #include "base/buf_file.h"
 #include "base/time_ms.h"
+#include "job/leap_seconds.h"
 #include "platform/platform.h"
 
 namespace vox {
@@ -48,7 +49,7 @@ struct NmeaUtc {
 };
 NmeaUtc NmeaUtcTime(const TimeMs& gps_time, uint32_t leap_seconds);
 // The leap seconds the sentence of t is corrected by (see the .cpp for uncovered times).
-uint32_t NmeaLeapSeconds(const TimeMs& t);
+uint32_t NmeaLeapSeconds(LeapTable& leaps, const TimeMs& t);
 
 struct NmeaFix {
   TimeMs time{0, 0};  // GPS time
@@ -63,9 +64,10 @@ struct NmeaFix {
 std::string FormatNmeaFix(const NmeaFix& fix, bool first, long zone_seconds, uint32_t leap_seconds);
 
 // Writes one fix to an output whose status is good: the ZDA sentence when the counter is 0,
-// then the GGA sentence; raises the counter. False (nothing written) when the output's
-// status is not good or the position cannot be written.
-bool WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix);
+// then the GGA sentence, in UTC by the leap table; raises the counter. False (nothing
+// written) when the output's status is not good or the position cannot be written.
+bool WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
+                  LeapTable& leaps);
 
 // True when the output is open with a good status.
 inline bool NmeaOutputGood(const TBufFile& output) {

@@ -2,14 +2,12 @@
 
 #include <new>
 
-#include "results/nmea_writer.h"
-
 namespace vox {
 
-std::unique_ptr<TRayStream> OpenRayStream(TFanItem& fan) {
-  std::unique_ptr<TRayStream> stream(new (std::nothrow) TRayStream(fan));
+std::unique_ptr<TRayStream> OpenRayStream(TFanItem& fan, LeapTable& leaps) {
+  std::unique_ptr<TRayStream> stream(new (std::nothrow) TRayStream(fan, leaps));
   if (!stream) return nullptr;
-  if (!fan.nmea_path.empty()) stream->nmea.OpenWrite(fan.nmea_path, kNmeaOpenMode);
+  stream->nmea.Open(fan.nmea_path);
   return stream;
 }
 

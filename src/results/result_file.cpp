@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "base/le.h"
@@ -65,16 +63,15 @@ size_t WholeRecordsLength(const uint8_t* data, size_t size) {
 void TrimToWholeRecords(const std::string& path) {
   size_t keep = 0;
   {
-    auto file = platform::OpenFile(path, platform::FileAccess::kRead,
-                                   platform::FileCreation::kOpenExisting);
+    auto file = platform::Files().Open(path, platform::FileAccess::kRead,
+                                       platform::FileCreation::kOpenExisting);
     if (!file) return;
-    auto view = platform::MapWholeFile(*file);
-    if (!view) return;  // empty, or not mappable: nothing to cut
+    auto view = platform::LoadWholeFile(*file);
+    if (!view) return;  // empty, or unreadable: nothing to cut
     keep = WholeRecordsLength(view->data(), view->size());
     if (keep == view->size()) return;
   }
-  std::error_code ignored;
-  std::filesystem::resize_file(path, keep, ignored);
+  platform::Files().Resize(path, static_cast<int64_t>(keep));
 }
 
 }  // namespace
@@ -116,7 +113,7 @@ bool TResultFile::Close() {
   }
   // A file whose folder was removed while it was open takes every write and is gone
   // afterwards; such a result file was not written, whatever the writes said.
-  return platform::FileExists(path_);
+  return platform::Files().Exists(path_);
 }
 
 bool TResultFile::is_open() const {
@@ -176,10 +173,10 @@ bool TResultFile::WriteMessage(const char* text, uint32_t flags) {
 }
 
 size_t TResultFile::Append(const std::string& thread_file_path) {
-  auto file = platform::OpenFile(thread_file_path, platform::FileAccess::kRead,
-                                 platform::FileCreation::kOpenExisting);
+  auto file = platform::Files().Open(thread_file_path, platform::FileAccess::kRead,
+                                     platform::FileCreation::kOpenExisting);
   if (!file) return 0;
-  auto view = platform::MapWholeFile(*file);
+  auto view = platform::LoadWholeFile(*file);
   if (!view) return 0;
   const uint8_t* data = view->data();
   const size_t size = view->size();

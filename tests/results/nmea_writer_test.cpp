@@ -1,9 +1,11 @@
-#include "results/nmea_writer.h"
+#include "results/nmea_output.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -47,24 +49,19 @@ TEST(NmeaFields, ChecksumIsUpperCaseXorBetweenDollarAndStar) {
 TEST(NmeaTime, LeapSecondsMoveTheTimeBack) {
   const TimeMs t = TimeMsFromDate(2018, 3, 1, 12, 0, 0);
   const NmeaUtc utc = NmeaUtcTime(t, 18);
-  EXPECT_EQ(utc.hhmmss, 115942u);
-  EXPECT_EQ(utc.day, 1);
-  EXPECT_EQ(utc.month, 3);
-  EXPECT_EQ(utc.year, 2018);
+  EXPECT_EQ(std::tuple(utc.hhmmss, utc.day, utc.month, utc.year), std::tuple(115942u, 1, 3, 2018));
   // Across midnight the date goes back as well.
   const NmeaUtc early = NmeaUtcTime(TimeMsFromDate(2018, 1, 1, 0, 0, 5), 18);
-  EXPECT_EQ(early.hhmmss, 235947u);
-  EXPECT_EQ(early.day, 31);
-  EXPECT_EQ(early.year, 2017);
+  EXPECT_EQ(std::tuple(early.hhmmss, early.day, early.month, early.year),
+            std::tuple(235947u, 31, 12, 2017));
 }
 
 TEST(NmeaTime, UncoveredTimesUseTheLatestKnownCount) {
-  ResetLeapTableForTesting();
-  EXPECT_EQ(NmeaLeapSeconds(TimeMsFromDate(2017, 3, 1)), 18u);
+  LeapTable leaps;
+  EXPECT_EQ(NmeaLeapSeconds(leaps, TimeMsFromDate(2017, 3, 1)), 18u);
   // The built-in table ends in mid-2017; later times keep its last count.
-  EXPECT_EQ(NmeaLeapSeconds(TimeMsFromDate(2021, 3, 1)), 18u);
-  EXPECT_EQ(NmeaLeapSeconds(TimeMsFromDate(2016, 3, 1)), 17u);
-  ResetLeapTableForTesting();
+  EXPECT_EQ(NmeaLeapSeconds(leaps, TimeMsFromDate(2021, 3, 1)), 18u);
+  EXPECT_EQ(NmeaLeapSeconds(leaps, TimeMsFromDate(2016, 3, 1)), 17u);
 }
 
 TEST(NmeaTime, ZoneFromTheClocksWhenTheValueIs28800) {
@@ -88,12 +85,7 @@ NmeaFix FixAt(double lat_deg, double lon_deg, double height) {
   NmeaFix fix;
   fix.time = TimeMsFromDate(2017, 3, 1, 12, 0, 0);
   fix.time.ms = 250;
-  fix.x = c.x;
-  fix.y = c.y;
-  fix.z = c.z;
-  fix.hdop = 1.25f;
-  fix.satellites = 7;
-  fix.quality = 4;
+  fix.x = c.x, fix.y = c.y, fix.z = c.z, fix.hdop = 1.25f, fix.satellites = 7, fix.quality = 4;
   return fix;
 }
 
@@ -109,26 +101,32 @@ TEST(NmeaSentences, ZdaWithZoneThenGga) {
 
 class NmeaOutputTest : public testing::Test {
  protected:
-  void TearDown() override { ResetLeapTableForTesting(); }
+  LeapTable leaps;
 };
+
+std::string FileText(const std::string& path) {
+  const auto bytes = test::ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Counts the ZDA and the other sentences of a text.
+std::pair<size_t, size_t> ZdaAndGga(const std::string& text) {
+  size_t zda = 0, gga = 0;
+  for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; ++at)
+    (text.compare(at, 6, "$GPZDA") == 0 ? zda : gga) += 1;
+  return {zda, gga};
+}
 
 TEST_F(NmeaOutputTest, FirstFixWritesZdaThenGgaAndLaterFixesOnlyGga) {
   const std::string path = test::TempPath("out.nmea");
-  TBufFile out;
-  ASSERT_TRUE(out.OpenWrite(path, kNmeaOpenMode));
-  uint32_t counter = 0;
-  EXPECT_TRUE(WriteNmeaFix(out, counter, FixAt(45.5, 350.0, 100.0)));
-  EXPECT_TRUE(WriteNmeaFix(out, counter, FixAt(-33.25, 151.2, -20.0)));
-  EXPECT_EQ(counter, 2u);
+  NmeaOutput out(leaps);
+  ASSERT_TRUE(out.Open(path));
+  EXPECT_TRUE(out.Write(FixAt(45.5, 350.0, 100.0)));
+  EXPECT_TRUE(out.Write(FixAt(-33.25, 151.2, -20.0)));
+  EXPECT_EQ(out.sentences(), 2u);
   ASSERT_TRUE(out.Close());
-  const auto bytes = test::ReadBytes(path);
-  const std::string text(bytes.begin(), bytes.end());
-  size_t zda = 0, gga = 0;
-  for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; ++at) {
-    (text.compare(at, 6, "$GPZDA") == 0 ? zda : gga) += 1;
-  }
-  EXPECT_EQ(zda, 1u);
-  EXPECT_EQ(gga, 2u);
+  const std::string text = FileText(path);
+  EXPECT_EQ(ZdaAndGga(text), std::make_pair(size_t{1}, size_t{2}));
   EXPECT_NE(text.find(",3315.0000000,S,"), std::string::npos);
   // Every sentence's checksum is the XOR between "$" and "*".
   for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; ++at) {
@@ -140,47 +138,54 @@ TEST_F(NmeaOutputTest, FirstFixWritesZdaThenGgaAndLaterFixesOnlyGga) {
     std::snprintf(hex, sizeof hex, "%02X", sum);
     EXPECT_EQ(text.substr(star + 1, 2), hex);
   }
-
-  // The same file through an independent NMEA parser, where one is installed (the Linux
-  // build installs it; the Windows programs run under an emulator without Node.js).
-#ifdef _WIN32
-  GTEST_SKIP() << "the independent NMEA check runs in the Linux build";
-#else
-  const std::string node_modules = std::string(VOX_BUILD_DIR) + "/npm/node_modules";
-  if (std::system("node --version > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "node is not installed: independent NMEA check skipped";
-  }
-  const std::string command = "NODE_PATH='" + node_modules +
-                              "' node '" VOX_RESULTS_TEST_DIR "/nmea_check.js' '" + path +
-                              "' > /dev/null";
-  const int status = std::system(command.c_str());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
-    GTEST_SKIP() << "npm package nmea-simple not in " << node_modules
-                 << ": independent NMEA check skipped";
-  }
-  EXPECT_EQ(status, 0) << command;
-#endif
+  // The independent parser reads this writer's sentences in the whole-job test of the fan's
+  // NMEA file (probe_results_job_test).
 }
 
-TEST_F(NmeaOutputTest, AnOutputThatCannotBeCreatedReceivesNothing) {
-  TBufFile out;
-  EXPECT_FALSE(out.OpenWrite("/nonexistent-folder/x/out.nmea", kNmeaOpenMode));
-  uint32_t counter = 0;
-  EXPECT_FALSE(WriteNmeaFix(out, counter, FixAt(10, 10, 0)));
-  EXPECT_EQ(counter, 0u);
-  TBufFile never_opened;
-  EXPECT_FALSE(WriteNmeaFix(never_opened, counter, FixAt(10, 10, 0)));
+// Each output starts its file afresh (an old file or an earlier output's sentences are
+// replaced), and opening again keeps the open file.
+TEST_F(NmeaOutputTest, AnOutputReplacesTheFileOnceAndKeepsIt) {
+  const std::string path = test::TempPath("again.nmea");
+  {
+    NmeaOutput earlier(leaps);
+    ASSERT_TRUE(earlier.Open(path));
+    EXPECT_TRUE(earlier.Write(FixAt(10, 10, 0)));
+  }
+  NmeaOutput out(leaps);
+  ASSERT_TRUE(out.Open(path));
+  EXPECT_TRUE(out.Write(FixAt(10, 10, 0)));
+  ASSERT_TRUE(out.Open(path));
+  EXPECT_TRUE(out.Write(FixAt(10, 10, 0)));
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(ZdaAndGga(FileText(path)), std::make_pair(size_t{1}, size_t{2}));
+}
+
+TEST_F(NmeaOutputTest, WithoutAPathOrAFileNothingIsWrittenAndNoOpenIsRetried) {
+  NmeaOutput no_path(leaps);
+  EXPECT_FALSE(no_path.Open(""));
+  EXPECT_FALSE(no_path.Write(FixAt(10, 10, 0)));
+  NmeaOutput never_opened(leaps);
+  EXPECT_FALSE(never_opened.Write(FixAt(10, 10, 0)));
+
+  const std::string folder = test::TempPath("late-folder");
+  std::filesystem::remove_all(folder);
+  NmeaOutput out(leaps);
+  EXPECT_FALSE(out.Open(folder + "/out.nmea"));
+  // The folder appearing later changes nothing: the stream goes on without the output.
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(out.Open(folder + "/out.nmea"));
+  EXPECT_FALSE(out.Write(FixAt(10, 10, 0)));
+  EXPECT_EQ(out.sentences(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out.nmea"));
 }
 
 TEST_F(NmeaOutputTest, APositionThatIsNotANumberIsDropped) {
-  const std::string path = test::TempPath("nan.nmea");
-  TBufFile out;
-  ASSERT_TRUE(out.OpenWrite(path, kNmeaOpenMode));
-  uint32_t counter = 0;
+  NmeaOutput out(leaps);
+  ASSERT_TRUE(out.Open(test::TempPath("nan.nmea")));
   NmeaFix fix = FixAt(10, 10, 0);
   fix.x = std::nan("");
-  EXPECT_FALSE(WriteNmeaFix(out, counter, fix));
-  EXPECT_EQ(counter, 0u);
+  EXPECT_FALSE(out.Write(fix));
+  EXPECT_EQ(out.sentences(), 0u);
 }
 
 }  // namespace

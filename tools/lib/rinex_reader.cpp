@@ -200,9 +200,9 @@ void ObsReader::HeaderLine(const std::string& line, int& pending_types, char& ty
       translated_.erase(types_system);
     }
     for (int i = 0; i < 13 && pending_types > 0; ++i, --pending_types) {
-      // Receivers add pseudo-observables of their own (a two-letter channel number, "X1"):
-      // they keep their column, and the converter leaves them out.
       const std::string t = Trim(Column(line, 7 + 4 * i, 3));
+      // Receivers add pseudo-observables of their own (a two-letter channel number, "X1"):
+      // such a type keeps its column and is simply not converted.
       if (t.empty()) Fail("observation type missing");
       header_.types_v3[types_system].push_back(t);
     }

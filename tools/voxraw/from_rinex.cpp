@@ -489,8 +489,6 @@ class Conversion {
           "systems without a place in the raw records)",
           skipped_satellites_, skipped_ephemerides_);
     std::printf("\n");
-    if (const unsigned unknown = UnknownTypes())
-      std::printf("%s: %u observation types of no known kind left out\n", o_.obs.c_str(), unknown);
     if (!o_.position) return;
     const auto& xyz = obs_.header().approx_position;
     if (!xyz)
@@ -500,15 +498,6 @@ class Conversion {
   }
 
  private:
-  // Header types that are no RINEX 3 observable (receivers' own pseudo-observables).
-  unsigned UnknownTypes() const {
-    unsigned count = 0;
-    for (const auto& [system, types] : obs_.header().types_v3)
-      count += static_cast<unsigned>(std::count_if(
-          types.begin(), types.end(), [](const std::string& t) { return t.size() != 3; }));
-    return count;
-  }
-
   void WriteHead() {
     RawWriter w = out_.Writer();
     const rinex::ObsHeader& h = obs_.header();
