@@ -46,34 +46,34 @@ TEST_P(EpochStreamTest, FromAndToLimitTheSpanOnlyInsideIt) {
   EXPECT_FALSE(f.Open(0, &to, &from)) << "from after to gives no stream";
 }
 
-TEST_P(EpochStreamTest, IntervalOfTheFileDeliversEveryEpoch) {
-  ScannedFile f(File(Seconds(tag(), 10, 20)));
-  ASSERT_EQ(f.file.epoch_interval_ms, 1000u);
-  auto s = f.Open(1000);
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->interval(), 0u);
-  EXPECT_EQ(Delivered(*s).size(), 10u);
-}
-
-TEST_P(EpochStreamTest, ThinningKeepsTheGridAndAGapMovesIt) {
-  // 0..9 s, then a gap that skips 10 s, then 12..20 s.
-  auto epochs = Seconds(tag(), 0, 10);
+// Thinning to an interval: the file's own interval delivers every epoch; a longer one keeps
+// its grid, which starts on the first grid point after the start and which a gap moves (Find
+// ignores the interval; after 0..9 s and a gap, 12 s moves the grid to 15 s and is skipped).
+TEST_P(EpochStreamTest, ThinningKeepsTheGridFromTheStartAndAGapMovesIt) {
+  auto gap = Seconds(tag(), 0, 10);
   auto later = Seconds(tag(), 12, 21);
-  epochs.insert(epochs.end(), later.begin(), later.end());
-  ScannedFile f(File(epochs));
-  ASSERT_EQ(f.file.epoch_interval_ms, 1000u);
-  auto s = f.Open(5000);
-  ASSERT_TRUE(s);
-  // Find ignores the interval; 12 s moves the grid to 15 s and is skipped itself.
-  EXPECT_EQ(Delivered(*s), SecondsOf({0, 5, 15, 20}));
-}
-
-TEST_P(EpochStreamTest, ThinningStartsOnTheFirstGridPointAfterTheStart) {
-  ScannedFile f(File(Seconds(tag(), 0, 12)));
-  const TimeMs from = At(3);
-  auto s = f.Open(5000, &from);
-  ASSERT_TRUE(s);
-  EXPECT_EQ(Delivered(*s), SecondsOf({3, 5, 10}));
+  gap.insert(gap.end(), later.begin(), later.end());
+  const TimeMs three = At(3);
+  struct Case {
+    std::vector<EpochSpec> epochs;
+    uint32_t interval;
+    const TimeMs* from;
+    std::vector<uint64_t> delivered;
+  };
+  const Case cases[] = {
+      {Seconds(tag(), 10, 20), 1000, nullptr, SecondsOf({10, 11, 12, 13, 14, 15, 16, 17, 18, 19})},
+      {gap, 5000, nullptr, SecondsOf({0, 5, 15, 20})},
+      {Seconds(tag(), 0, 12), 5000, &three, SecondsOf({3, 5, 10})}};
+  for (const Case& c : cases) {
+    ScannedFile f(File(c.epochs));
+    ASSERT_EQ(f.file.epoch_interval_ms, 1000u);
+    auto s = f.Open(c.interval, c.from);
+    ASSERT_TRUE(s);
+    if (c.interval == 1000) {
+      EXPECT_EQ(s->interval(), 0u);  // the file's own interval: no thinning
+    }
+    EXPECT_EQ(Delivered(*s), c.delivered) << c.interval;
+  }
 }
 
 TEST_P(EpochStreamTest, FindPositionsAndRejectsTimesOutsideTheSpan) {

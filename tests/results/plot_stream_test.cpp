@@ -144,26 +144,9 @@ TEST_F(PlotStreamTest, The1025thValueIsDropped) {
   EXPECT_EQ(At<float>(records[1].payload, 12 + 1023 * 6 + 2), 1023.0f);
 }
 
-TEST_F(PlotStreamTest, ImStreamsDropSatellitesAboveAByte) {
-  OpenWriter(100);
-  auto stream = OpenPlotStream(writer_);
-  ASSERT_NE(dynamic_cast<vox_PlotStreamIm*>(stream.get()), nullptr);
-  stream->SetLine(2, 0, "E11 L1", nullptr);  // 267: does not fit
-  stream->SetLine(3, 0, "R07 L2C", nullptr);
-  stream->CreatePlot(3);
-  stream->SendData(2, 1, 1.0);
-  stream->SendData(3, 1, 2.0);
-  ClosePlotStream(stream.release());
-  const auto records = CloseAndRead();
-  ASSERT_EQ(records.size(), 4u);
-  const auto& l = records[1].payload;
-  EXPECT_EQ(records[1].kind, kKindPlotLineV100);
-  EXPECT_EQ(std::tuple(At<uint16_t>(l, 0), l[2], l[3]), std::tuple(3, 3, 7));
-  const auto& e = records[2].payload;
-  EXPECT_EQ(records[2].kind, kKindPlotEpochV100);
-  ASSERT_EQ(e.size(), 12u + 8);
-  EXPECT_EQ(std::tuple(At<uint16_t>(e, 12), e[14], At<float>(e, 16)), std::tuple(0x402, 135, 2.0f));
-}
+// The older records of result version 100 (one-byte satellites, values on lines whose
+// satellite does not fit a byte dropped) are read back field by field in
+// probe_results_job_test (ProbeResultsV100JobTest).
 
 }  // namespace
 }  // namespace vox

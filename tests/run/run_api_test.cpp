@@ -29,6 +29,16 @@ class RunApiTest : public ::testing::Test {
   }
 
   uint32_t RunJob(const std::string& path) { return WaitForEnd(RunProcess(path.c_str())); }
+  // Writes a job file into the scratch folder; returns its path.
+  std::string Job(const std::string& name, const std::string& text) {
+    return vox::test::WriteFile(scratch_.File(name), text);
+  }
+  std::vector<std::string> Messages(const std::string& result) {
+    std::vector<std::string> messages;
+    for (const auto& r : vox::test::ReadResultRecords(scratch_.File(result)))
+      if (r.kind == 29) messages.push_back(vox::test::MessageText(r));
+    return messages;
+  }
 
   vox::test::ScratchDir scratch_;
   vox::test::TempDirEnv temp_{scratch_, true};
@@ -36,8 +46,7 @@ class RunApiTest : public ::testing::Test {
 
 TEST_F(RunApiTest, JobWithOnlyAJobSectionWritesAResultFileAndEndsWith0) {
   const std::string result = scratch_.File("only.res");
-  const std::string job =
-      vox::test::WriteFile(scratch_.File("only.job"), vox::test::JobText("Only", "only.res"));
+  const std::string job = Job("only.job", vox::test::JobText("Only", "only.res"));
   EXPECT_EQ(RunJob(job), 0u);
 
   const auto records = vox::test::ReadResultRecords(result);
@@ -45,10 +54,7 @@ TEST_F(RunApiTest, JobWithOnlyAJobSectionWritesAResultFileAndEndsWith0) {
   EXPECT_EQ(records.front().kind, 1);
   EXPECT_EQ(records.front().payload.size(), 10u);
   EXPECT_EQ(records.back().kind, 0);
-  std::vector<std::string> messages;
-  for (const auto& r : records)
-    if (r.kind == 29) messages.push_back(vox::test::MessageText(r));
-  EXPECT_EQ(messages, (std::vector<std::string>{"RawFilter", "RawFilter - OK", ""}));
+  EXPECT_EQ(Messages("only.res"), (std::vector<std::string>{"RawFilter", "RawFilter - OK", ""}));
 
   char name[16], path[512];
   EXPECT_EQ(GetEngineJobName(name, sizeof name), 4u);
@@ -65,8 +71,7 @@ TEST_F(RunApiTest, WaitingRunReturns1WhateverTheExitCode) {
 }
 
 TEST_F(RunApiTest, WideAndVariablePathsRunTheSameJob) {
-  const std::string job =
-      vox::test::WriteFile(scratch_.File("w.job"), vox::test::JobText("W", "$(DIR)/w.res"));
+  const std::string job = Job("w.job", vox::test::JobText("W", "$(DIR)/w.res"));
   const std::wstring wide = std::filesystem::path(job).wstring();
   EXPECT_EQ(WaitForEnd(RunProcessW(wide.c_str())), 0u);  // $(DIR) reads as nothing: "/w.res"
   SetUp();
@@ -80,43 +85,33 @@ TEST_F(RunApiTest, FailuresEndWithTheirExitCodes) {
   // 5: no job file; 5: a "$(" left open.
   EXPECT_EQ(RunJob(scratch_.File("missing.job")), 5u);
   SetUp();
-  EXPECT_EQ(
-      RunJob(vox::test::WriteFile(scratch_.File("open.job"), vox::test::JobText("O", "$(X.res"))),
-      5u);
+  EXPECT_EQ(RunJob(Job("open.job", vox::test::JobText("O", "$(X.res"))), 5u);
   // 6: no [JOB] section; nothing is created.
   SetUp();
-  EXPECT_EQ(RunJob(vox::test::WriteFile(scratch_.File("nojob.job"),
-                                        "[POINT1]\nName=A\nResultPath=nojob.res\n")),
-            6u);
+  EXPECT_EQ(RunJob(Job("nojob.job", "[POINT1]\nName=A\nResultPath=nojob.res\n")), 6u);
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("nojob.res")));
   // 6: an engine that cannot be loaded; the result file is not created either.
   SetUp();
-  EXPECT_EQ(RunJob(vox::test::WriteFile(
-                scratch_.File("noengine.job"),
-                vox::test::JobText("E", "noengine.res", "Type=1\nEnginePath=./absent.eng\n"))),
+  EXPECT_EQ(RunJob(Job("noengine.job", vox::test::JobText("E", "noengine.res",
+                                                          "Type=1\nEnginePath=./absent.eng\n"))),
             6u);
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("noengine.res")));
   EXPECT_NE(temp_.EngineLogTexts().back().find("Can not parse input file\n"), std::string::npos);
   // 7: the result file's folder does not exist.
   SetUp();
-  EXPECT_EQ(RunJob(vox::test::WriteFile(scratch_.File("nofolder.job"),
-                                        vox::test::JobText("N", "no/such/folder/x.res"))),
-            7u);
+  EXPECT_EQ(RunJob(Job("nofolder.job", vox::test::JobText("N", "no/such/folder/x.res"))), 7u);
   const auto logs = temp_.EngineLogTexts();
   ASSERT_FALSE(logs.empty());
   EXPECT_NE(logs.back().find("Can not open result file: "), std::string::npos) << logs.back();
 }
 
 TEST_F(RunApiTest, UnusableRawFileFailsPreparationWith8AfterScanningEveryFile) {
-  const std::string job = vox::test::WriteFile(
-      scratch_.File("prep.job"), vox::test::JobText("Prep", "prep.res", "NumFiles=2\n") +
-                                     "[FILE:1]\nName=missing.raw\n" +
-                                     "[FILE:2]\nName=" VOX_SHARED_DIR "/data/gnss/igs15904.sp3\n");
+  const std::string job =
+      Job("prep.job", vox::test::JobText("Prep", "prep.res", "NumFiles=2\n") +
+                          "[FILE:1]\nName=missing.raw\n" +
+                          "[FILE:2]\nName=" VOX_SHARED_DIR "/data/gnss/igs15904.sp3\n");
   EXPECT_EQ(RunJob(job), 8u);
-  std::vector<std::string> messages;
-  for (const auto& r : vox::test::ReadResultRecords(scratch_.File("prep.res")))
-    if (r.kind == 29) messages.push_back(vox::test::MessageText(r));
-  EXPECT_EQ(messages, (std::vector<std::string>{"Can not prepare data"}));
+  EXPECT_EQ(Messages("prep.res"), (std::vector<std::string>{"Can not prepare data"}));
   const std::string log = temp_.EngineLogTexts().back();
   EXPECT_NE(log.find("Precise Ephemeris:\nG01 - "), std::string::npos);  // the orbit file too
   EXPECT_NE(log.find("Can not prepare data\n"), std::string::npos);
@@ -155,8 +150,7 @@ TEST_F(RunApiTest, SecondRunWhileOneRunsIsRefusedWithItsOwnLog) {
   ASSERT_EQ(temp_.EngineLogs().size(), 1u);
   const std::string first_log = temp_.EngineLogs().front();
 
-  const std::string other =
-      vox::test::WriteFile(scratch_.File("other.job"), vox::test::JobText("X", "other.res"));
+  const std::string other = Job("other.job", vox::test::JobText("X", "other.res"));
   EXPECT_EQ(RunProcess(other.c_str()), nullptr);
   EXPECT_EQ(RunProcessAndWait(other.c_str()), 0u);
   EXPECT_EQ(RunMultiSiteTask("[JOB]\nName=Y\n"), nullptr);
