@@ -262,6 +262,17 @@ std::vector<double> Standardised(const Adjustment& adj) {
   return w;
 }
 
+// The geometry's dilution of the position, all satellites weighted alike; 0 when singular.
+double Pdop(const Adjustment& adj) {
+  NormalEquations ne(adj.unknowns());
+  for (const Row& r : adj.rows())
+    ne.Add(r.a, 0.0, 1.0);
+  std::vector<double> x;
+  SymMatrix q(adj.unknowns());
+  if (!ne.Solve(x, &q)) return 0;
+  return std::sqrt(q(0, 0) + q(1, 1) + q(2, 2));
+}
+
 double Sigma0(const Adjustment& adj) {
   const int redundancy = static_cast<int>(adj.rows().size()) - adj.unknowns();
   if (redundancy <= 0) return 0;
@@ -334,6 +345,8 @@ SppSolution SolveSpp(const SppEpoch& epoch, const SppOptions& options) {
     sol.sats[prepared[k].index].excluded = true;
     ++sol.excluded;
   }
+  sol.pdop = Pdop(adj);
+  if (!(sol.pdop > 0) || sol.pdop > options.max_pdop) return sol;
   sol.ok = true;
   sol.position = position;
   std::copy(std::begin(clocks), std::end(clocks), std::begin(sol.clocks));

@@ -33,6 +33,9 @@ struct SppOptions {
   double outlier_limit = 4.0;
   double fit_limit = 1.5;
   double blunder_m = 50.0;
+  // An epoch whose satellites stand so that code errors grow beyond this factor in the
+  // position gives no position rather than one tens of metres off.
+  double max_pdop = 10.0;
 };
 
 struct SppSatellite {
@@ -50,6 +53,7 @@ struct SppSolution {
   double clocks[kSppClocks] = {};  // m, the receiver clock of each system's signals
   SymMatrix covariance{3};         // position, m^2, scaled by max(1, sigma0^2)
   double sigma0 = 0;               // a-posteriori standard deviation of unit weight
+  double pdop = 0;
   int used = 0;
   int excluded = 0;
   bool single_frequency = false;   // single-frequency satellites were needed

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "broadcast_store.h"
+#include "dd_params.h"
 #include "dop.h"
 #include "precise_store.h"
 #include "sdk_io.h"
@@ -57,6 +58,19 @@ std::string SatelliteName(SatId sat) {
   char text[8];
   std::snprintf(text, sizeof text, "%s%02u", SystemLetter(system), number);
   return text;
+}
+
+// The raw filter has no parameter block of its own: it takes the job's ElevationMask when the
+// job's engine is one of the reference engines (whose block it knows), else the solver's
+// default. One mask for the whole job is what a user setting it expects.
+double JobElevationMask() {
+  DdParams p;
+  std::memset(&p, 0, sizeof p);
+  p.head.allocated = sizeof p;
+  if (vox_GetSolutionProperty(0, &p.head) && p.head.size == sizeof p && p.elevation_mask_deg >= 0 &&
+      p.elevation_mask_deg <= 60)
+    return p.elevation_mask_deg * kDeg;
+  return SppOptions{}.elevation_mask;
 }
 
 // Precise clocks of BeiDou refer to a signal pair of their own (not the broadcast clock's
@@ -201,6 +215,7 @@ void ProcessOccupation(const vox_ThreadContext* context) {
   precise.Load(o.first.seconds, o.last.seconds + 1);
 
   SppOptions options;
+  options.elevation_mask = JobElevationMask();
   std::vector<EpochFix> fixes;
   uint32_t epochs = 0, excluded = 0;
   vox_EpochData e;
@@ -243,9 +258,10 @@ void ProcessOccupation(const vox_ThreadContext* context) {
   char text[256];
   std::snprintf(text, sizeof text,
                 ": %zu of %u epochs solved, %zu kept for the mean, %u satellite codes left out "
-                "as faults; navigation position %.3f %.3f %.3f (sigma %.2f %.2f %.2f m)",
-                fixes.size(), epochs, mean.kept, excluded, mark[0], mark[1], mark[2],
-                std::sqrt(cov(0, 0)), std::sqrt(cov(1, 1)), std::sqrt(cov(2, 2)));
+                "as faults (elevation mask %.0f deg); navigation position %.3f %.3f %.3f (sigma "
+                "%.2f %.2f %.2f m)",
+                fixes.size(), epochs, mean.kept, excluded, options.elevation_mask / kDeg, mark[0],
+                mark[1], mark[2], std::sqrt(cov(0, 0)), std::sqrt(cov(1, 1)), std::sqrt(cov(2, 2)));
   report.Message(kInfo, Label(o) + text);
   report.Progress(100);
 }
