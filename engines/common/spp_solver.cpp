@@ -202,6 +202,7 @@ class Adjustment {
       const double s = std::max(std::sin(r.elevation), 0.1);
       r.variance = Squared(options_.code_sigma * p.noise_factor) * (1.0 + 1.0 / (s * s)) +
                    Squared(iono_sigma) + Squared(p.bias_sigma);
+      r.variance *= Squared(options_.system_scale[static_cast<int>(p.system)]);
       const int clock_column = columns.Of(p.clock_group);
       r.a.assign(kSppClocks + 3, 0.0);
       for (int c = 0; c < 3; ++c)
@@ -308,6 +309,7 @@ void Fill(const Adjustment& adj, const std::vector<Prepared>& prepared, SppSolut
     s.iono_free = prepared[r.prepared].dual;
     s.elevation = r.elevation;
     s.residual = r.misclosure;
+    s.sigma = std::sqrt(r.variance);
     s.satellite = prepared[r.prepared].position;
   }
   sol.used = static_cast<int>(adj.rows().size());

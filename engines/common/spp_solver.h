@@ -36,6 +36,9 @@ struct SppOptions {
   // An epoch whose satellites stand so that code errors grow beyond this factor in the
   // position gives no position rather than one tens of metres off.
   double max_pdop = 10.0;
+  // Each system's codes' sigma scaled by this (an occupation's residuals tell how a receiver
+  // and its antenna treat each system; see SystemScales).
+  double system_scale[kGnssCount] = {1, 1, 1, 1, 1, 1};
 };
 
 struct SppSatellite {
@@ -45,6 +48,7 @@ struct SppSatellite {
   double elevation = 0;  // rad
   double residual = 0;   // m, observed minus computed after the fit
   Vec3 satellite{};      // m, the satellite at transmit time (for the geometry's DOP)
+  double sigma = 0;      // m, the residual's a-priori standard deviation
 };
 
 struct SppSolution {
