@@ -3,6 +3,7 @@
 // observations, and the conversions they rest on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include "base/buf_file.h"
 #include "broadcast.h"
 #include "combinations.h"
+#include "dd_geometry.h"
 #include "double_difference.h"
 #include "geodesy.h"
 #include "point_solution.h"
@@ -402,6 +404,45 @@ TEST(DoubleDifference, StaticPhaseBaselineFixesToCentimetres) {
       << "fixed " << sol.fixed << " ratio " << sol.ratio;
 }
 
+// Over a long session no satellite stays in view throughout, so every reference is missing
+// from some epochs. Here each satellite in turn is blocked for a stretch: the epochs without
+// the reference must not leave ambiguities without observations (a singular adjustment that
+// fell back to the code solution).
+TEST(DoubleDifference, StaticPhaseBaselineFixesWhenEveryReferenceIsBlockedForAWhile) {
+  const voxsim::Survey s = TestSurvey(1800, 15);
+  std::vector<EpochData> store;
+  const Vec3 truth = s.rover.Antenna();
+  auto epochs = DdSession(s, store, truth, false);
+  std::vector<int> sats;
+  for (const voxeng::DdEpoch& e : epochs)
+    for (const voxeng::DdSatellite& d : e.sats)
+      if (std::find(sats.begin(), sats.end(), d.sat) == sats.end()) sats.push_back(d.sat);
+  ASSERT_GE(sats.size(), 6u);
+  for (size_t k = 0; k < epochs.size(); ++k) {
+    const int blocked = sats[k * sats.size() / epochs.size()];
+    std::erase_if(epochs[k].sats, [&](const voxeng::DdSatellite& d) { return d.sat == blocked; });
+  }
+  // And one satellite is seen only while the reference is blocked: its double differences
+  // have no epoch at all.
+  const auto refs = voxeng::dd::PickReferences(epochs, s.base.Antenna(), std::span(&truth, 1),
+                                               voxeng::DdOptions{});
+  ASSERT_EQ(refs.size(), 1u);
+  const int reference = refs.begin()->second;
+  auto has = [](const voxeng::DdEpoch& e, int sat) {
+    return std::any_of(e.sats.begin(), e.sats.end(),
+                       [&](const voxeng::DdSatellite& d) { return d.sat == sat; });
+  };
+  const int lonely = sats[0] == reference ? sats[1] : sats[0];
+  for (voxeng::DdEpoch& e : epochs)
+    if (has(e, reference))
+      std::erase_if(e.sats, [&](const voxeng::DdSatellite& d) { return d.sat == lonely; });
+  const voxeng::BaselineSolution sol =
+      voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), truth + Vec3{1, 1, 1});
+  ASSERT_TRUE(sol.ok);
+  EXPECT_TRUE(sol.fixed) << sol.why_not_fixed;
+  EXPECT_LT(voxeng::Norm(sol.rover - truth), 0.03);
+}
+
 TEST(DoubleDifference, KinematicPhaseFixesEveryEpochToCentimetres) {
   const voxsim::Survey s = TestSurvey(900, 5);
   std::vector<EpochData> store;
@@ -423,6 +464,15 @@ TEST(DoubleDifference, KinematicPhaseFixesEveryEpochToCentimetres) {
   }
   EXPECT_LT(std::sqrt(sum2 / epochs.size()), 0.03);
   EXPECT_LT(worst, 0.08);
+
+  // An engine that rules out integers (a long baseline) gets the float solution and the reason.
+  voxeng::DdOptions no_fix;
+  no_fix.fix_integers = false;
+  const voxeng::KinematicSolution floating =
+      voxeng::SolveKinematicPhase(epochs, s.base.Antenna(), std::span(&start, 1), no_fix);
+  ASSERT_TRUE(floating.ok);
+  EXPECT_FALSE(floating.fixed);
+  EXPECT_FALSE(floating.why_not_fixed.empty());
 }
 
 // Receivers tagging their epochs milliseconds apart (base 4 ms early, rover 7 ms late): each
