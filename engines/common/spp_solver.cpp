@@ -202,6 +202,7 @@ class Adjustment {
       const double s = std::max(std::sin(r.elevation), 0.1);
       r.variance = Squared(options_.code_sigma * p.noise_factor) * (1.0 + 1.0 / (s * s)) +
                    Squared(iono_sigma) + Squared(p.bias_sigma);
+      r.variance *= Squared(options_.system_scale[static_cast<int>(p.system)]);
       const int clock_column = columns.Of(p.clock_group);
       r.a.assign(kSppClocks + 3, 0.0);
       for (int c = 0; c < 3; ++c)
@@ -262,6 +263,17 @@ std::vector<double> Standardised(const Adjustment& adj) {
   return w;
 }
 
+// The geometry's dilution of the position, all satellites weighted alike; 0 when singular.
+double Pdop(const Adjustment& adj) {
+  NormalEquations ne(adj.unknowns());
+  for (const Row& r : adj.rows())
+    ne.Add(r.a, 0.0, 1.0);
+  std::vector<double> x;
+  SymMatrix q(adj.unknowns());
+  if (!ne.Solve(x, &q)) return 0;
+  return std::sqrt(q(0, 0) + q(1, 1) + q(2, 2));
+}
+
 double Sigma0(const Adjustment& adj) {
   const int redundancy = static_cast<int>(adj.rows().size()) - adj.unknowns();
   if (redundancy <= 0) return 0;
@@ -297,6 +309,7 @@ void Fill(const Adjustment& adj, const std::vector<Prepared>& prepared, SppSolut
     s.iono_free = prepared[r.prepared].dual;
     s.elevation = r.elevation;
     s.residual = r.misclosure;
+    s.sigma = std::sqrt(r.variance);
     s.satellite = prepared[r.prepared].position;
   }
   sol.used = static_cast<int>(adj.rows().size());
@@ -334,6 +347,8 @@ SppSolution SolveSpp(const SppEpoch& epoch, const SppOptions& options) {
     sol.sats[prepared[k].index].excluded = true;
     ++sol.excluded;
   }
+  sol.pdop = Pdop(adj);
+  if (!(sol.pdop > 0) || sol.pdop > options.max_pdop) return sol;
   sol.ok = true;
   sol.position = position;
   std::copy(std::begin(clocks), std::end(clocks), std::begin(sol.clocks));

@@ -33,6 +33,12 @@ struct SppOptions {
   double outlier_limit = 4.0;
   double fit_limit = 1.5;
   double blunder_m = 50.0;
+  // An epoch whose satellites stand so that code errors grow beyond this factor in the
+  // position gives no position rather than one tens of metres off.
+  double max_pdop = 10.0;
+  // Each system's codes' sigma scaled by this (an occupation's residuals tell how a receiver
+  // and its antenna treat each system; see SystemScales).
+  double system_scale[kGnssCount] = {1, 1, 1, 1, 1, 1};
 };
 
 struct SppSatellite {
@@ -42,6 +48,7 @@ struct SppSatellite {
   double elevation = 0;  // rad
   double residual = 0;   // m, observed minus computed after the fit
   Vec3 satellite{};      // m, the satellite at transmit time (for the geometry's DOP)
+  double sigma = 0;      // m, the residual's a-priori standard deviation
 };
 
 struct SppSolution {
@@ -50,6 +57,7 @@ struct SppSolution {
   double clocks[kSppClocks] = {};  // m, the receiver clock of each system's signals
   SymMatrix covariance{3};         // position, m^2, scaled by max(1, sigma0^2)
   double sigma0 = 0;               // a-posteriori standard deviation of unit weight
+  double pdop = 0;
   int used = 0;
   int excluded = 0;
   bool single_frequency = false;   // single-frequency satellites were needed

@@ -1,8 +1,10 @@
 // The reference raw filter: once per occupation, single-point positions epoch by epoch from
-// the broadcast ephemerides of every constellation (GPS, GLONASS, Galileo, BeiDou, QZSS), then
-// the occupation's navigation coordinates as the weighted mean of those positions. Along the
-// way it writes an NMEA fix per epoch (vox drops them when the occupation has no GGAPath),
-// reports progress and leaves a plot of the residuals.
+// the broadcast ephemerides of every constellation (GPS, GLONASS, Galileo, BeiDou, QZSS), or
+// the job's precise orbits where it has them, then the occupation's navigation coordinates as
+// the weighted mean of those positions. The epochs are read twice: the first pass measures
+// how well each system's codes fit, the second weighs the systems by it. Along the way it
+// writes an NMEA fix per epoch (vox drops them when the occupation has no GGAPath), reports
+// progress and leaves a plot of the residuals.
 //
 // Navigation coordinates are stored for the mark: the antenna offsets of the occupation are
 // taken off, because vox folds them into the point's navigation mean.
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "broadcast_store.h"
+#include "dd_params.h"
 #include "dop.h"
 #include "precise_store.h"
 #include "sdk_io.h"
@@ -59,6 +62,19 @@ std::string SatelliteName(SatId sat) {
   return text;
 }
 
+// The raw filter has no parameter block of its own: it takes the job's ElevationMask when the
+// job's engine is one of the reference engines (whose block it knows), else the solver's
+// default. One mask for the whole job is what a user setting it expects.
+double JobElevationMask() {
+  DdParams p;
+  std::memset(&p, 0, sizeof p);
+  p.head.allocated = sizeof p;
+  if (vox_GetSolutionProperty(0, &p.head) && p.head.size == sizeof p && p.elevation_mask_deg >= 0 &&
+      p.elevation_mask_deg <= 60)
+    return p.elevation_mask_deg * kDeg;
+  return SppOptions{}.elevation_mask;
+}
+
 // Precise clocks of BeiDou refer to a signal pair of their own (not the broadcast clock's
 // B3I), which the group delays here do not model: BeiDou stays on its broadcast orbits.
 bool UsePrecise(Gnss system) {
@@ -96,6 +112,39 @@ EpochFix FixOf(const SppEpoch& epoch, const SppSolution& sol) {
   }
   return fix;
 }
+
+// How well each system's codes fit their weights over an occupation: the mean square of the
+// residuals in units of their sigma. Scales() turns it into each system's sigma factor
+// against the best-fitting system, so that a receiver whose codes of one system carry biases
+// (GLONASS channels, a C/A code paired with P on L2) leans on the others.
+class SystemFit {
+ public:
+  void Add(const SppEpoch& epoch, const SppSolution& sol) {
+    for (size_t k = 0; k < epoch.sats.size(); ++k) {
+      const SppSatellite& s = sol.sats[k];
+      if (!s.used || !(s.sigma > 0)) continue;
+      const int system = static_cast<int>(epoch.sats[k].system);
+      squares_[system] += (s.residual / s.sigma) * (s.residual / s.sigma);
+      counts_[system] += 1;
+    }
+  }
+  void Scales(double* scale) const {
+    double best = 0;
+    for (int s = 0; s < kGnssCount; ++s)
+      if (counts_[s] >= kMinResiduals && (best == 0 || Mean(s) < best)) best = Mean(s);
+    for (int s = 0; s < kGnssCount; ++s)
+      scale[s] = best > 0 && counts_[s] >= kMinResiduals
+                     ? std::clamp(std::sqrt(Mean(s) / best), 1.0, kMaxScale)
+                     : 1.0;
+  }
+
+ private:
+  static constexpr double kMinResiduals = 30;
+  static constexpr double kMaxScale = 4.0;
+  double Mean(int s) const { return squares_[s] / counts_[s]; }
+  double squares_[kGnssCount] = {};
+  double counts_[kGnssCount] = {};
+};
 
 double EpochHdop(const SppSolution& sol, double mask) {
   std::vector<Vec3> sats;
@@ -201,24 +250,37 @@ void ProcessOccupation(const vox_ThreadContext* context) {
   precise.Load(o.first.seconds, o.last.seconds + 1);
 
   SppOptions options;
-  std::vector<EpochFix> fixes;
-  uint32_t epochs = 0, excluded = 0;
-  vox_EpochData e;
-  for (int ok = vox_FindEpoch(stream, nullptr, &e); ok && !g_stop.Requested();
-       ok = vox_GetNextEpoch(stream, &e)) {
-    const SppEpoch epoch = ReadEpoch(stream, e, store, precise);
-    ++epochs;
-    const SppSolution sol = SolveSpp(epoch, options);
-    if (sol.ok) {
-      options.initial = sol.position;
-      excluded += static_cast<uint32_t>(sol.excluded);
-      const Vec3 mark = io::MarkOf(sol.position, o);
-      WriteNmea(stream, epoch, mark, sol.used, EpochHdop(sol, options.elevation_mask));
-      fixes.push_back(FixOf(epoch, sol));
+  options.elevation_mask = JobElevationMask();
+  // A first pass measures how each system's codes fit; the second weighs them by it.
+  const auto scan = [&](int pass, std::vector<EpochFix>* fixes, SystemFit& fit, uint32_t& epochs,
+                        uint32_t& excluded) {
+    vox_EpochData e;
+    for (int ok = vox_FindEpoch(stream, nullptr, &e); ok && !g_stop.Requested();
+         ok = vox_GetNextEpoch(stream, &e)) {
+      const SppEpoch epoch = ReadEpoch(stream, e, store, precise);
+      ++epochs;
+      const SppSolution sol = SolveSpp(epoch, options);
+      if (sol.ok) {
+        options.initial = sol.position;
+        excluded += static_cast<uint32_t>(sol.excluded);
+        fit.Add(epoch, sol);
+        if (fixes != nullptr) {
+          const Vec3 mark = io::MarkOf(sol.position, o);
+          WriteNmea(stream, epoch, mark, sol.used, EpochHdop(sol, options.elevation_mask));
+          fixes->push_back(FixOf(epoch, sol));
+        }
+      }
+      if (o.epochs)
+        report.Progress(static_cast<int>(
+            std::min<uint64_t>(99, (pass * o.epochs + epochs) * 50ull / o.epochs)));
     }
-    if (o.epochs)
-      report.Progress(static_cast<int>(std::min<uint64_t>(99, epochs * 100ull / o.epochs)));
-  }
+  };
+  SystemFit first_fit, fit;
+  uint32_t first_epochs = 0, first_excluded = 0, epochs = 0, excluded = 0;
+  scan(0, nullptr, first_fit, first_epochs, first_excluded);
+  first_fit.Scales(options.system_scale);
+  std::vector<EpochFix> fixes;
+  scan(1, &fixes, fit, epochs, excluded);
   vox_CloseEpochStream(stream);
   if (g_stop.Requested()) {
     report.Message(kWarning, Label(o) + ": stopped on request; no navigation position");
@@ -243,9 +305,10 @@ void ProcessOccupation(const vox_ThreadContext* context) {
   char text[256];
   std::snprintf(text, sizeof text,
                 ": %zu of %u epochs solved, %zu kept for the mean, %u satellite codes left out "
-                "as faults; navigation position %.3f %.3f %.3f (sigma %.2f %.2f %.2f m)",
-                fixes.size(), epochs, mean.kept, excluded, mark[0], mark[1], mark[2],
-                std::sqrt(cov(0, 0)), std::sqrt(cov(1, 1)), std::sqrt(cov(2, 2)));
+                "as faults (elevation mask %.0f deg); navigation position %.3f %.3f %.3f (sigma "
+                "%.2f %.2f %.2f m)",
+                fixes.size(), epochs, mean.kept, excluded, options.elevation_mask / kDeg, mark[0],
+                mark[1], mark[2], std::sqrt(cov(0, 0)), std::sqrt(cov(1, 1)), std::sqrt(cov(2, 2)));
   report.Message(kInfo, Label(o) + text);
   report.Progress(100);
 }

@@ -14,7 +14,7 @@ namespace vox {
 
 namespace {
 
-constexpr uint32_t kOwnThreadFlag = 64;
+constexpr uint32_t kOwnThreadFlag = VOX_CONTEXT_OWN_THREAD;
 constexpr uint32_t kProgressCap = 99;
 
 // Null when the writer is neither the task's nor one of its live thread writers. Caller

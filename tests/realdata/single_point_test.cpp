@@ -20,14 +20,12 @@ struct Limits {
 };
 
 // delf and zegv are left out: their navigation file holds usable orbits for too few
-// satellites to say anything about the engine. TLSE's receiver tracks no P code on L1: its GPS
-// combinations carry each satellite's C/A-to-P bias, which the broadcast orbits alone leave in
-// the mean (about 1.8 m, mostly height); with the day's precise orbits and clocks the mean
-// comes within decimetres.
+// satellites to say anything about the engine. TLSE is checked twice: on the broadcast orbits
+// and on the day's precise orbits and clocks.
 constexpr Limits kLimits[] = {
     {"mosaic_1m_base", 1.2, 3.0, 0},
     {"mosaic_1m_rover", 1.2, 3.0, 0},
-    {"tlse_2022", 2.0, 4.5, 2.0},
+    {"tlse_2022", 2.0, 4.5, 1.3},
     {"tlse_2022_sp3", 2.0, 4.5, 1.3},
     {"esbc_2020", 1.4, 3.0, 0},
     {"0759", 0, 0, 2.9},
