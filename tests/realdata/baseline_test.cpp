@@ -17,6 +17,7 @@
 #include "realdata.h"
 #include "result_reader.h"
 #include "support/scratch.h"
+#include "vox/vox_sdk_results.h"
 
 namespace vox::test {
 namespace {
@@ -110,7 +111,7 @@ std::unique_ptr<BaselineRun> RunBaseline(const std::string& base_obs, const std:
 #define REQUIRE_EVAL_DATA() GTEST_SKIP() << "the reference engines are not part of this build"
 #endif
 
-constexpr unsigned kFixed = 1;
+constexpr unsigned kFixed = VOX_FIX_FIXED;
 
 Xyz Baseline(const tools::VectorRec& v) {
   return {v.baseline[0], v.baseline[1], v.baseline[2]};
