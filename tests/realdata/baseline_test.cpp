@@ -117,8 +117,9 @@ Xyz Baseline(const tools::VectorRec& v) {
   return {v.baseline[0], v.baseline[1], v.baseline[2]};
 }
 
-// Two receivers of one model about a metre apart, five minutes at 1 Hz: the fix must hold the
-// published difference to 3 mm, and the engine's own threads must not change a digit.
+// Two receivers of one model about a metre apart, five minutes at 1 Hz, five systems: the fix
+// must hold the published difference to 3 mm, and the engine's own threads must not change a
+// digit.
 TEST(RealBaseline, OneMetrePairFixesToThreeMillimetresOnAnyThreadCount) {
   REQUIRE_EVAL_DATA();
   const std::string d = EvalDir() + "/mosaic_1m";
@@ -133,6 +134,8 @@ TEST(RealBaseline, OneMetrePairFixesToThreeMillimetresOnAnyThreadCount) {
               one->message.c_str());
   EXPECT_EQ(one->vector->flags & 3u, kFixed) << one->message;
   EXPECT_LT(error, 0.003);
+  // GPS, Galileo and BeiDou all take part (the file's one QZSS satellite has no orbit).
+  EXPECT_NE(one->message.find("systems GEC"), std::string::npos) << one->message;
 
   const auto two =
       RunBaseline(d + "/base.obs.gz", d + "/rover.obs.gz", d + "/base.nav.gz", base, 2);
