@@ -78,6 +78,14 @@ VOX_API uint32_t GetEngineResultPath(char* buffer, uint32_t capacity) {
   return CopyOut(vox::LastJobLabels().result_path, buffer, capacity);
 }
 
+VOX_API uint32_t GetEngineFailureText(char* buffer, uint32_t capacity) {
+  return CopyOut(vox::LastJobLabels().failure, buffer, capacity);
+}
+
+VOX_API uint32_t GetEngineFailureText(char* buffer, uint32_t capacity) {
+  return CopyOut(vox::LastJobLabels().failure, buffer, capacity);
+}
+
 }  // extern "C"
 
 VOX_API vox_ControlHandle RunMultiSiteTask(const char* job_text) {

@@ -84,39 +84,49 @@ uint32_t MessageType(uint32_t flags) {
   return kTypes[flags & 0xF];
 }
 
-bool TResultFile::Open() {
-  if (!file_.OpenWrite(path_, kModeWrite)) return false;
+Status TResultFile::Open() {
+  if (!file_.OpenWrite(path_, kModeWrite)) return Status::SystemFailure("cannot create");
   return WriteHeader();
 }
 
-bool TResultFile::OpenThreadFile() {
+Status TResultFile::OpenThreadFile() {
   file_.set_write_buffer_size(kThreadFileBuffer);
-  if (!file_.OpenWrite(path_, kModeWriteKeep)) return false;
-  if (file_.file_size() != 0 && !file_.OpenWrite(path_, kModeWrite)) return false;
+  if (!file_.OpenWrite(path_, kModeWriteKeep)) return Status::SystemFailure("cannot open");
+  if (file_.file_size() != 0 && !file_.OpenWrite(path_, kModeWrite))
+    return Status::SystemFailure("cannot create");
   return WriteHeader();
 }
 
-bool TResultFile::WriteHeader() {
+Status TResultFile::WriteHeader() {
   RecordBuilder header;
   header.Bytes("$YRB", 4).U32(kResultFormatNumber).U16(0);
-  WriteRecord(kKindHeader, header.data(), header.size());
-  return true;
+  if (WriteRecord(kKindHeader, header.data(), header.size())) return Status::Ok();
+  return WriteFailure("cannot write its header");
 }
 
-bool TResultFile::Close() {
-  if (!file_.is_open()) return false;
+Status TResultFile::WriteFailure(std::string_view what) const {
+  // A write that failed in the buffer's flush left the system's error behind; a refused
+  // write (the file not open) has none, and the plain text says enough.
+  return file_.is_open() ? Status::SystemFailure(what) : Status::Failure(std::string(what));
+}
+
+Status TResultFile::Close() {
+  if (!file_.is_open()) return Status::Failure("not open");
   const bool end_written = WriteFramed(kKindEnd, nullptr, 0);
+  Status failure = end_written ? Status::Ok() : WriteFailure("closing record not written");
   // The end record alone is not enough: bytes still waiting in the buffer may fail to reach
   // the disk at the closing flush, and a result file that lost its tail must not be reported
   // as complete.
   const bool flushed = file_.Close();
-  if (!end_written || !flushed) {
+  if (failure.ok() && !flushed) failure = Status::SystemFailure("cannot write its last records");
+  if (!failure.ok()) {
     TrimToWholeRecords(path_);
-    return false;
+    return failure;
   }
   // A file whose folder was removed while it was open takes every write and is gone
   // afterwards; such a result file was not written, whatever the writes said.
-  return platform::FileExists(path_);
+  if (!platform::FileExists(path_)) return Status::Failure("gone after closing");
+  return Status::Ok();
 }
 
 bool TResultFile::is_open() const {
@@ -175,17 +185,19 @@ bool TResultFile::WriteMessage(const char* text, uint32_t flags) {
   return WriteRecord(kKindMessage, record.data(), record.size());
 }
 
-size_t TResultFile::Append(const std::string& thread_file_path) {
+Status TResultFile::Append(const std::string& thread_file_path, size_t* copied_out) {
+  if (copied_out != nullptr) *copied_out = 0;
   auto file = platform::OpenFile(thread_file_path, platform::FileAccess::kRead,
                                  platform::FileCreation::kOpenExisting);
-  if (!file) return 0;
+  if (!file) return Status::SystemFailure("cannot open thread file " + thread_file_path);
   auto view = platform::MapWholeFile(*file);
-  if (!view) return 0;
+  if (!view) return Status::SystemFailure("cannot map thread file " + thread_file_path);
   const uint8_t* data = view->data();
   const size_t size = view->size();
   size_t copied = 0;
   size_t at = 0;
   size_t run = 0;  // start of the records checked but not yet written
+  bool ended = false;
   // Writes the checked records before `at` in as few calls as the write size allows.
   const auto write_run = [&] {
     while (run < at) {
@@ -202,7 +214,10 @@ size_t TResultFile::Append(const std::string& thread_file_path) {
     const uint16_t length = le::Load<uint16_t>(data + at + 1);
     if (length < kFrameBytes || length > size - at) break;
     if (le::Load<uint16_t>(data + at + length - 2) != length) break;
-    if (kind == kKindEnd) break;
+    if (kind == kKindEnd) {
+      ended = true;
+      break;
+    }
     if (kind == kKindHeader) {
       write_run();
       run = at + length;  // the header is left out
@@ -212,7 +227,10 @@ size_t TResultFile::Append(const std::string& thread_file_path) {
     at += length;
   }
   write_run();
-  return copied;
+  if (copied_out != nullptr) *copied_out = copied;
+  if (!good()) return WriteFailure("cannot take the records of thread file " + thread_file_path);
+  if (ended) return Status::Ok();
+  return Status::Failure("thread file " + thread_file_path + " ends without its closing record");
 }
 
 }  // namespace vox

@@ -17,11 +17,13 @@ namespace {
 
 constexpr size_t kJobThreadStack = 0x100000;
 
-uint32_t ThreadEpilogue(uint32_t exit_code) {
+uint32_t ThreadEpilogue(const RunOutcome& outcome) {
   RunState& run = TheRun();
-  run.exit_code.store(exit_code);
+  // The reason is in place before the exit code tells the host that the job has ended.
+  StoreJobFailure(outcome.failure.message());
+  run.exit_code.store(outcome.exit_code);
   run.run_in_flight.store(false);
-  NotifyHost(kCallbackExitCode, exit_code);
+  NotifyHost(kCallbackExitCode, outcome.exit_code);
   return run.exit_code.load();
 }
 
@@ -69,7 +71,9 @@ Started StartJob(TRunContext* context, platform::ThreadProc proc) {
   context->AddRef();
   started.thread = platform::StartThread(proc, context, kJobThreadStack);
   if (!started.thread) {
+    const Status failure = Status::SystemFailure("job thread cannot be started");
     context->Release();
+    StoreJobFailure(failure.message());
     run.exit_code.store(kExitThreadFailed);
     run.run_in_flight.store(false);
     return started;

@@ -138,7 +138,9 @@ TEST_F(ResultFileFaultTest, AThreadFileThatIsCutShortGivesOnlyItsWholeRecords) {
     test::WriteFile(thread_path, std::string(whole.begin(), whole.begin() + cut));
     TResultFile job(scratch_.File("job.res"));
     ASSERT_TRUE(job.Open());
-    const size_t copied = job.Append(thread_path);
+    size_t copied = 0;
+    // Only the whole file, closing record and all, merges without a complaint.
+    EXPECT_EQ(job.Append(thread_path, &copied).ok(), cut == whole.size()) << "cut at " << cut;
     ASSERT_TRUE(job.Close());
     const std::vector<uint8_t> merged = FramedKinds(ReadAll(scratch_.File("job.res")));
     ASSERT_EQ(merged.size(), copied + 2) << "cut at " << cut;

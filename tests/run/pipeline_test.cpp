@@ -37,7 +37,7 @@ class PipelineTest : public ::testing::Test {
     context->window = OpenControlWindow();
     window_ = context->window;
     context->AddRef();
-    return RunPipeline(context);
+    return RunPipeline(context).exit_code;
   }
 
   uint32_t RunFile(const std::string& path, const std::string& variable = "") {
@@ -48,7 +48,7 @@ class PipelineTest : public ::testing::Test {
     context->window = OpenControlWindow();
     window_ = context->window;
     context->AddRef();
-    return ReadJobFileAndRun(context);
+    return ReadJobFileAndRun(context).exit_code;
   }
 
   test::ScratchDir scratch_;
