@@ -65,7 +65,7 @@ VOX_API int32_t VOX_CALL vox_SetEpochNavSolutionEx(void* stream,
   fix.hdop = static_cast<float>(solution->hdop);
   fix.satellites = solution->sat_count;
   fix.quality = 1;
-  vox::WriteNmeaFix(*output, s->nav_sentence_counter(), fix);
+  vox::WriteNmeaFixOrTrace(*output, s->nav_sentence_counter(), fix, s->nav_path());
   return 0;
 }
 

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "base/engine_log.h"
 #include "base/sat.h"
+#include "base/status.h"
 #include "job/leap_seconds.h"
 #include "raw/raw_decoder.h"
 #include "raw/signal_rules.h"
@@ -82,7 +84,11 @@ EpochStream::EpochStream(TOccupItem& occupation, const TimeMs& start, const Time
 }
 
 EpochStream::~EpochStream() {
-  if (nav_output_.is_open()) nav_output_.Close();
+  // A write that failed before has been traced then; only the closing flush is new here.
+  const bool nav_good = nav_output_.is_open() && nav_output_.status() == 0;
+  if (nav_output_.is_open() && !nav_output_.Close() && nav_good)
+    Trace("NMEA output %s: %s\n", occupation_.nmea_path.c_str(),
+          Status::SystemFailure("cannot write its last sentences").message().c_str());
   input_.Close();
 }
 
@@ -338,6 +344,10 @@ TBufFile* EpochStream::NavOutput(uint32_t open_mode) {
     nav_counter_ = 0;
     nav_state_ = nav_output_.OpenWrite(occupation_.nmea_path, open_mode) ? NavState::kOpened
                                                                          : NavState::kFailed;
+    // Said once, when it happens: the stream then runs on without NMEA output.
+    if (nav_state_ == NavState::kFailed)
+      Trace("NMEA output %s: %s\n", occupation_.nmea_path.c_str(),
+            Status::SystemFailure("cannot create").message().c_str());
   }
   return nav_state_ == NavState::kOpened ? &nav_output_ : nullptr;
 }

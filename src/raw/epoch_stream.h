@@ -57,6 +57,7 @@ class EpochStream {
   // open failed, which stays so for the life of the stream.
   TBufFile* NavOutput(uint32_t open_mode);
   uint32_t& nav_sentence_counter() { return nav_counter_; }
+  const std::string& nav_path() const { return occupation_.nmea_path; }
 
   const TimeMs& start() const { return start_; }
   const TimeMs& end() const { return end_; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/ellipsoid.h"
+#include "base/engine_log.h"
 #include "base/gps_time.h"
 #include "job/leap_seconds.h"
 
@@ -170,15 +171,27 @@ std::string FormatNmeaFix(const NmeaFix& fix, bool first, long zone_seconds,
   return out;
 }
 
-bool WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix) {
-  if (!NmeaOutputGood(output)) return false;
+Status WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix) {
+  if (!NmeaOutputGood(output)) return Status::Failure("not open for writing");
   const bool first = sentence_counter == 0;
   const std::string text =
       FormatNmeaFix(fix, first, first ? NmeaZoneSeconds() : 0, NmeaLeapSeconds(fix.time));
-  if (text.empty()) return false;
+  if (text.empty()) return Status::Failure("position is not a finite number");
   ++sentence_counter;
   output.Write(text.data(), static_cast<uint32_t>(text.size()));
-  return true;
+  if (!NmeaOutputGood(output)) return Status::SystemFailure("cannot write");
+  return Status::Ok();
+}
+
+void TraceNmeaFailure(const std::string& path, const Status& failure) {
+  Trace("NMEA output %s: %s\n", path.c_str(), failure.message().c_str());
+}
+
+void WriteNmeaFixOrTrace(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
+                         const std::string& path) {
+  const bool was_good = NmeaOutputGood(output);
+  const Status written = WriteNmeaFix(output, sentence_counter, fix);
+  if (!written && was_good && !NmeaOutputGood(output)) TraceNmeaFailure(path, written);
 }
 
 }  // namespace vox

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/buf_file.h"
+#include "base/status.h"
 #include "base/time_ms.h"
 #include "platform/platform.h"
 
@@ -63,9 +64,20 @@ struct NmeaFix {
 std::string FormatNmeaFix(const NmeaFix& fix, bool first, long zone_seconds, uint32_t leap_seconds);
 
 // Writes one fix to an output whose status is good: the ZDA sentence when the counter is 0,
-// then the GGA sentence; raises the counter. False (nothing written) when the output's
-// status is not good or the position cannot be written.
-bool WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix);
+// then the GGA sentence; raises the counter. Fails when the output's status is not good or the
+// position cannot be written (nothing written then), and when this write itself failed (with
+// the system's reason; later writes then fail as not good).
+Status WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix);
+
+// The engine log line of an NMEA output that failed: "NMEA output <path>: <reason>". The
+// solutions are the engine's, so a lost NMEA file does not fail the job, but it is not lost
+// in silence either.
+void TraceNmeaFailure(const std::string& path, const Status& failure);
+
+// WriteNmeaFix for the streams: the write that makes the output fail is traced, once; fixes
+// dropped before or after it (no position, an output already failed) are not.
+void WriteNmeaFixOrTrace(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
+                         const std::string& path);
 
 // True when the output is open with a good status.
 inline bool NmeaOutputGood(const TBufFile& output) {

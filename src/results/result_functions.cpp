@@ -200,7 +200,7 @@ int SetNextRay(TResultFile& writer, TRayStream* stream, const vox_RayData* ray) 
     fix.hdop = In<float>(ray, offsetof(vox_RayData, hdop));
     fix.satellites = In<uint32_t>(ray, offsetof(vox_RayData, satellites));
     fix.quality = RayQuality(ray_flags);
-    WriteNmeaFix(stream->nmea, stream->sentences, fix);
+    WriteNmeaFixOrTrace(stream->nmea, stream->sentences, fix, fan.nmea_path);
   }
   return 1;
 }
