@@ -85,11 +85,13 @@ uint32_t MessageType(uint32_t flags) {
 }
 
 Status TResultFile::Open() {
+  first_failure_ = Status::Ok();
   if (!file_.OpenWrite(path_, kModeWrite)) return Status::SystemFailure("cannot create");
   return WriteHeader();
 }
 
 Status TResultFile::OpenThreadFile() {
+  first_failure_ = Status::Ok();
   file_.set_write_buffer_size(kThreadFileBuffer);
   if (!file_.OpenWrite(path_, kModeWriteKeep)) return Status::SystemFailure("cannot open");
   if (file_.file_size() != 0 && !file_.OpenWrite(path_, kModeWrite))
@@ -101,7 +103,19 @@ Status TResultFile::WriteHeader() {
   RecordBuilder header;
   header.Bytes("$YRB", 4).U32(kResultFormatNumber).U16(0);
   if (WriteRecord(kKindHeader, header.data(), header.size())) return Status::Ok();
-  return WriteFailure("cannot write its header");
+  return FailedBecause("cannot write its header");
+}
+
+Status TResultFile::FailedBecause(std::string_view what) const {
+  return first_failure_.ok() ? Status::Failure(std::string(what)) : first_failure_.About(what);
+}
+
+bool TResultFile::Wrote() {
+  if (good()) return true;
+  // Later writes do nothing and the closing record fails, long after the system's error
+  // text is gone: keep the first failure's reason now.
+  if (first_failure_.ok()) first_failure_ = WriteFailure("cannot write");
+  return false;
 }
 
 Status TResultFile::WriteFailure(std::string_view what) const {
@@ -113,7 +127,7 @@ Status TResultFile::WriteFailure(std::string_view what) const {
 Status TResultFile::Close() {
   if (!file_.is_open()) return Status::Failure("not open");
   const bool end_written = WriteFramed(kKindEnd, nullptr, 0);
-  Status failure = end_written ? Status::Ok() : WriteFailure("closing record not written");
+  Status failure = end_written ? Status::Ok() : FailedBecause("closing record not written");
   // The end record alone is not enough: bytes still waiting in the buffer may fail to reach
   // the disk at the closing flush, and a result file that lost its tail must not be reported
   // as complete.
@@ -158,7 +172,7 @@ bool TResultFile::WriteFramed(uint8_t kind, const uint8_t* payload, size_t count
     if (count != 0) std::memcpy(&frame[3], payload, count);
     le::Store<uint16_t>(&frame[length - 2], length);
     file_.Write(frame, length);
-    return good();
+    return Wrote();
   }
   // Head, payload and tail go to the file one after the other, without a copy of the record
   // in between; after a failed write the later ones do nothing.
@@ -169,7 +183,7 @@ bool TResultFile::WriteFramed(uint8_t kind, const uint8_t* payload, size_t count
   file_.Write(head, sizeof head);
   file_.Write(payload, static_cast<uint32_t>(count));
   file_.Write(tail, sizeof tail);
-  return good();
+  return Wrote();
 }
 
 bool TResultFile::WriteMessage(const char* text, uint32_t flags) {
@@ -228,7 +242,7 @@ Status TResultFile::Append(const std::string& thread_file_path, size_t* copied_o
   }
   write_run();
   if (copied_out != nullptr) *copied_out = copied;
-  if (!good()) return WriteFailure("cannot take the records of thread file " + thread_file_path);
+  if (!good()) return FailedBecause("cannot take the records of thread file " + thread_file_path);
   if (ended) return Status::Ok();
   return Status::Failure("thread file " + thread_file_path + " ends without its closing record");
 }

@@ -109,11 +109,16 @@ class TResultFile {
  private:
   bool WriteFramed(uint8_t kind, const uint8_t* payload, size_t count);
   Status WriteHeader();
+  // After a write: true when the file is still good, else false with the first failure kept.
+  bool Wrote();
+  // what, followed by the reason of the first failed write when there was one.
+  Status FailedBecause(std::string_view what) const;
   // The failure of the last write, with the system's reason.
   Status WriteFailure(std::string_view what) const;
 
   std::string path_;
   TBufFile file_;
+  Status first_failure_;  // the first write that failed since the file was opened
 };
 
 // The message type stored for the low four bits of the message flags.
