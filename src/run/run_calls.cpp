@@ -92,12 +92,14 @@ void WriteOwnEngineLog(const char* text) {
 }
 
 uint64_t RunJobFile(const std::string& path, const std::vector<std::string>& variables, bool wait) {
-  if (!ClaimRun()) return 0;
-  auto* context = new TRunContext;
+  // The run record is made before the run is claimed: a failed allocation must not leave the
+  // library busy for good.
+  auto context = std::make_unique<TRunContext>();
   context->job_path = path;
   for (const std::string& v : variables)
     context->variables.Add(v);
-  Started started = StartJob(context, FileJobThread);
+  if (!ClaimRun()) return 0;
+  Started started = StartJob(context.release(), FileJobThread);
   if (!wait || started.window == 0) return wait ? 0 : started.window;
   if (!started.thread) {
     Trace("Can not run thread\n");
@@ -110,11 +112,11 @@ uint64_t RunJobFile(const std::string& path, const std::vector<std::string>& var
 }
 
 uint64_t RunJobText(const char* text) {
-  if (!ClaimRun()) return 0;
-  auto* context = new TRunContext;
+  auto context = std::make_unique<TRunContext>();
   context->job_text = text != nullptr ? text : "";
   RemoveCarriageReturns(context->job_text);
-  return StartJob(context, TextJobThread).window;
+  if (!ClaimRun()) return 0;
+  return StartJob(context.release(), TextJobThread).window;
 }
 
 }  // namespace vox
