@@ -16,8 +16,9 @@ namespace {
 
 class FakeBinder : public vox::EngineBinder {
  public:
-  bool LoadEngine(vox::EngineRole, const std::string& path) override {
-    return !path.empty() && path.back() != '/';
+  vox::Status LoadEngine(vox::EngineRole, const std::string& path) override {
+    if (!path.empty() && path.back() != '/') return vox::Status::Ok();
+    return vox::Status::Failure("not found");
   }
   std::unique_ptr<vox::ParamBlock> CreateJobBlock(vox::EngineRole) override {
     return vox::ParamBlock::Create(64);

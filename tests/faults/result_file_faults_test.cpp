@@ -182,7 +182,11 @@ TEST_F(ResultFileFaultTest, AThreadFileThatCannotBeCreatedCostsOnlyItsOwnRecords
   std::vector<std::string> texts;
   for (const auto& r : test::ReadResultRecords(scratch_.File("job.res")))
     if (r.kind == kKindMessage) texts.push_back(test::MessageText(r));
-  EXPECT_EQ(texts, (std::vector<std::string>{"from the job thread", "from the good thread"}));
+  // The lost thread's records are not lost in silence.
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].rfind("Thread results lost: cannot create a temporary file", 0), 0u);
+  EXPECT_EQ(std::vector(texts.begin() + 1, texts.end()),
+            (std::vector<std::string>{"from the job thread", "from the good thread"}));
   EXPECT_TRUE(temp.TempFiles("VOX").empty());
 }
 

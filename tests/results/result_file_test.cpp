@@ -19,6 +19,13 @@ using test::ReadBytes;
 using test::SplitRecords;
 using test::TempPath;
 
+// The number of records a merge copied, whether or not the merge was whole.
+size_t Copied(TResultFile& writer, const std::string& thread_path) {
+  size_t copied = 0;
+  static_cast<void>(writer.Append(thread_path, &copied));
+  return copied;
+}
+
 // The records of a file written by `write` between Open and Close.
 template <typename Write>
 std::vector<test::RawRecord> WrittenRecords(const char* name, Write write) {
@@ -154,7 +161,9 @@ TEST_F(ResultFileAppend, AddsExactlyTheThreadRecords) {
   const std::string path = TempPath("main.res");
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
-  EXPECT_EQ(writer.Append(thread), 2u);
+  size_t copied = 0;
+  EXPECT_TRUE(writer.Append(thread, &copied));
+  EXPECT_EQ(copied, 2u);
   ASSERT_TRUE(writer.Close());
   const auto records = SplitRecords(ReadBytes(path));
   ASSERT_EQ(records.size(), 4u);
@@ -176,23 +185,23 @@ TEST_F(ResultFileAppend, StopsAtACutOrCorruptRecord) {
   const std::string path = TempPath("main.res");
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
-  EXPECT_EQ(writer.Append(thread), 1u);
+  EXPECT_EQ(Copied(writer, thread), 1u);
 
   // A length of zero must not make the walk spin or run backwards.
   auto zero = bytes;
   zero[solution_at + 1] = 0;
   zero[solution_at + 2] = 0;
   test::WriteBytes(thread, zero);
-  EXPECT_EQ(writer.Append(thread), 1u);
+  EXPECT_EQ(Copied(writer, thread), 1u);
 
   // A length far past the end of the file.
   auto huge = bytes;
   huge[solution_at + 1] = 0xFF;
   huge[solution_at + 2] = 0x7F;
   test::WriteBytes(thread, huge);
-  EXPECT_EQ(writer.Append(thread), 1u);
+  EXPECT_EQ(Copied(writer, thread), 1u);
 
-  EXPECT_EQ(writer.Append(TempPath("missing.tmp")), 0u);
+  EXPECT_FALSE(writer.Append(TempPath("missing.tmp")));
   ASSERT_TRUE(writer.Close());
   EXPECT_EQ(SplitRecords(ReadBytes(path)).size(), 5u);
 }
@@ -255,8 +264,8 @@ TEST_F(ResultFileAppend, LargeMergesGiveTheRecordByRecordBytes) {
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
   ASSERT_TRUE(writer.WriteMessage("job", 1));
-  EXPECT_EQ(writer.Append(thread_path), ends.size());
-  EXPECT_EQ(writer.Append(odd_path), 2u);
+  EXPECT_EQ(Copied(writer, thread_path), ends.size());
+  EXPECT_EQ(Copied(writer, odd_path), 2u);
   // Cut inside the run, in the largest record that follows the cut_after'th: in its head,
   // in its middle, just before its last byte.
   const size_t cut_after = ends.size() / 2 / std::size(sizes) * std::size(sizes) + 2;
@@ -264,7 +273,7 @@ TEST_F(ResultFileAppend, LargeMergesGiveTheRecordByRecordBytes) {
     auto cut = std::vector<uint8_t>(thread_bytes.begin(),
                                     thread_bytes.begin() + header.size() + ends[cut_after] + into);
     test::WriteBytes(thread_path, cut);
-    EXPECT_EQ(writer.Append(thread_path), cut_after + 1);
+    EXPECT_EQ(Copied(writer, thread_path), cut_after + 1);
   }
   ASSERT_TRUE(writer.Close());
 

@@ -101,7 +101,8 @@ TEST_F(PipelineTest, UnreadableOrUnsubstitutableJobFileEndsWith5AndLeavesWindowA
   EXPECT_EQ(RunFile(open), 5u);
   CloseEngineLog();
   logs = temp_.EngineLogTexts();
-  EXPECT_EQ(logs.back(), "Process fault: " + open + " (Cannot substitute variables)\n");
+  EXPECT_EQ(logs.back(), "Process fault: " + open + " (Cannot substitute variables)\njob file '" +
+                             open + "': cannot substitute variables: a \"$(\" is never closed\n");
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("O.res")));
   CloseControlWindow(window_);
 }
