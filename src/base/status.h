@@ -16,7 +16,7 @@
 
 namespace vox {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   Status() = default;
 
