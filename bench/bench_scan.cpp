@@ -137,7 +137,8 @@ class DayStream {
   StreamRun Read() {
     StreamRun run;
     const double start = voxbench::ThreadCpuSeconds();
-    auto stream = vox::EpochStream::Open(occupation_, 0, nullptr, nullptr);
+    vox::LeapTable leaps;
+    auto stream = vox::EpochStream::Open(occupation_, leaps, 0, nullptr, nullptr);
     vox_EpochData epoch{};
     vox_EpochSatData sat{};
     double sum = 0;

@@ -47,7 +47,7 @@ function(vox_test name)
   target_link_libraries(${name} PRIVATE vox_internal GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/windows/posix_shims.h)
   if(TARGET vox_test_support)
-    target_link_libraries(${name} PRIVATE vox_test_support)
+    target_link_libraries(${name} PRIVATE vox_test_support vox_test_files)
   endif()
   target_compile_definitions(${name} PRIVATE
     VOX_SHARED_DIR="${VOX_SHARED_DIR}"

@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   static const uint32_t kIntervals[] = {0, 1000, 5000, 30000, 250};
   const uint32_t interval = kIntervals[size % 5];
+  vox::LeapTable leaps;
   std::unique_ptr<vox::EpochStream> stream =
-      vox::EpochStream::Open(occupation, interval, nullptr, nullptr);
+      vox::EpochStream::Open(occupation, leaps, interval, nullptr, nullptr);
   if (!stream) return 0;
   vox_EpochData first{};
   if (stream->Find(nullptr, first)) ReadAll(*stream, true);

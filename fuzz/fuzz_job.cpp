@@ -1,7 +1,7 @@
 // The job text: carriage returns removed, run variables substituted (with variables that
 // refer to each other) and the result parsed into a job model through a binder that loads
-// nothing but answers like an engine with a parameter block. The process-wide leap-second
-// table is reset for every input so that inputs do not depend on each other.
+// nothing but answers like an engine with a parameter block. Every input gets a leap-second
+// table of its own, so that inputs do not depend on each other.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,15 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vars.Add("NAME=$(ROOT)/job");
   vars.Add("EMPTY");
   vox::RemoveCarriageReturns(text);
-  vox::SubstituteVariables(text, vars);
+  static_cast<void>(vox::SubstituteVariables(text, vars));
 
-  vox::ResetLeapTableForTesting();
   vox::JobParseInput in;
   in.job_folder = "/nonexistent/vox-fuzz/";
   in.module_path = "/nonexistent/vox-fuzz/lib/libvox.so";
   in.cpu_count = 2;
   FakeBinder binder;
+  vox::LeapTable leaps;
   vox::JobModel model;
-  vox::ParseJob(text, in, binder, model);
+  static_cast<void>(vox::ParseJob(text, in, binder, leaps, model));
   return 0;
 }

@@ -4,22 +4,35 @@
 // with their ambiguities give it to millimetres once the ambiguities are known.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <map>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "combinations.h"
 #include "geodesy.h"
 #include "least_squares.h"
 #include "vox/vox_sdk_fields.h"
 
 namespace voxeng {
 
-// One satellite seen by both receivers in one epoch.
+// One satellite seen by both receivers in one epoch. The first frequency is L1 (or the
+// constellation's band nearest it), the second L2 (or its second band).
 struct DdSatellite {
   int sat = 0;                                // caller's identifier, stable across epochs
   const vox_GpsOrbitParams* orbit = nullptr;  // broadcast ephemeris valid at the epoch
   double base_code = 0, rover_code = 0;       // m
-  double base_phase = 0, rover_phase = 0;     // cycles (L1), 0 when absent
+  double base_phase = 0, rover_phase = 0;     // cycles, 0 when absent
   bool slip = false;  // either receiver lost the phase count here: a new ambiguity starts
+  double base_code2 = 0, rover_code2 = 0;    // m, second frequency, 0 when absent
+  double base_phase2 = 0, rover_phase2 = 0;  // cycles, second frequency, 0 when absent
+  bool slip2 = false;
+  // Satellites are differenced only against a reference of their own system: receivers
+  // delay the signals of each constellation differently.
+  int system = 0;
+  double wavelength = kL1Wavelength, wavelength2 = kL2Wavelength;  // m
 };
 
 struct DdEpoch {
@@ -28,13 +41,24 @@ struct DdEpoch {
   std::vector<DdSatellite> sats;
 };
 
+// The phase observables an estimator uses: each frequency with integer ambiguities, or their
+// ionosphere-free combination, whose ambiguities are not integers.
+enum class Signal { kL1 = 0, kL2 = 1, kIonoFree = 2 };
+
+// Runs body(0) .. body(count - 1), possibly on several threads; returns when all are done.
+using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
+
 struct DdOptions {
   double elevation_mask = 15.0 * kDeg;
   double code_sigma = 0.5;     // m, one receiver, zenith
   double phase_sigma = 0.003;  // m, one receiver, zenith
-  double wavelength = VOX_SPEED_OF_LIGHT / VOX_GPS_L1_HZ;
-  bool troposphere = true;  // model the (small) difference of the two delays
-  int iterations = 4;       // relinearisations of the rover position
+  std::vector<Signal> signals = {Signal::kL1};
+  bool iono_free_code = false;            // code on the ionosphere-free combination
+  bool fix_integers = true;               // false: float ambiguities only
+  bool troposphere = true;                // model the (small) difference of the two delays
+  bool estimate_zenith = false;           // a relative zenith delay of the rover as unknown 3
+  int iterations = 4;                     // relinearisations of the rover position
+  const ParallelFor* parallel = nullptr;  // epoch work over threads; null: the caller's
 };
 
 struct BaselineSolution {
@@ -44,11 +68,16 @@ struct BaselineSolution {
   double sigma0 = 0;
   size_t observations = 0;  // double differences used
   // Carrier-phase solutions only:
-  std::vector<int> ambiguity_sats;  // the satellite of each ambiguity (reference excluded)
-  std::vector<double> ambiguities;  // float values, or the integers when fixed (cycles)
-  int reference_sat = 0;
+  std::map<int, int> references;      // the reference satellite of each system
+  std::vector<Signal> signals;        // whose ambiguities these are
+  std::vector<int> ambiguity_sats;    // the satellite of each ambiguity (reference excluded)
+  std::vector<double> ambiguities;    // float values, or the integers when fixed (cycles)
+  std::vector<bool> ambiguity_fixed;  // per ambiguity: held at its integer
+  int reference_sat = 0;              // of the first system
   bool fixed = false;
-  double ratio = 0;  // second-best over best integer candidate
+  double ratio = 0;           // second-best over best integer candidate
+  size_t fixed_count = 0;     // ambiguities fixed (a reliable subset may be all there is)
+  std::string why_not_fixed;  // empty when fixed
 };
 
 // Rover position from code double differences over all epochs (static: one position for
@@ -56,22 +85,26 @@ struct BaselineSolution {
 BaselineSolution SolveCodeBaseline(std::span<const DdEpoch> epochs, const Vec3& base,
                                    const Vec3& rover_approx, const DdOptions& options = {});
 
-// Static rover position from L1 carrier-phase double differences (with code double
-// differences holding the ambiguities until the geometry has changed enough), float
-// ambiguities, then an integer fix accepted when the ratio reaches `min_ratio`.
+// Static rover position from carrier-phase double differences of options.signals (with code
+// double differences holding the ambiguities until the geometry has changed enough), float
+// ambiguities, then an integer fix (see ambiguity_fix.h) accepted only when it is sound: the
+// ratio reaches `min_ratio`, the fixed residuals agree with the float ones, and enough
+// satellites and epochs support it. Otherwise the float solution, with why_not_fixed saying
+// why. Ionosphere-free ambiguities are never fixed.
 BaselineSolution SolvePhaseBaseline(std::span<const DdEpoch> epochs, const Vec3& base,
                                     const Vec3& rover_approx, const DdOptions& options = {},
                                     double min_ratio = 3.0);
 
-// A moving rover from L1 carrier-phase double differences: one position per epoch, one
-// ambiguity per satellite arc, solved together (the positions are eliminated epoch by epoch,
-// so the cost grows linearly with the epochs), then fixed to integers when the ratio
-// reaches `min_ratio`. Epochs without the reference satellite get no position.
+// A moving rover from carrier-phase double differences of options.signals: one position per epoch,
+// one ambiguity per satellite arc, solved together (the positions are eliminated epoch by epoch, so
+// the cost grows linearly with the epochs), then fixed to integers when the ratio reaches
+// `min_ratio`. Epochs without the reference satellite get no position.
 struct KinematicSolution {
   bool ok = false;
   bool fixed = false;
   double ratio = 0;
   int reference_sat = 0;
+  std::string why_not_fixed;  // empty when fixed
   std::vector<int> ambiguity_sats;
   std::vector<double> ambiguities;
   std::vector<bool> epoch_ok;         // per input epoch

@@ -23,8 +23,16 @@ DdEpoch Join(const EpochObs& b, const EpochObs& r, const OrbitLookup& orbit) {
     const vox_GpsOrbitParams* o = orbit(sb.prn, b.t);
     if (o == nullptr) continue;
     const bool phase = sb.l1 != 0 && sr->l1 != 0;
-    dd.sats.push_back(
-        {sb.prn, o, sb.p1, sr->p1, phase ? sb.l1 : 0.0, phase ? sr->l1 : 0.0, sb.slip || sr->slip});
+    const bool code2 = sb.p2 != 0 && sr->p2 != 0;
+    const bool phase2 = sb.l2 != 0 && sr->l2 != 0;
+    DdSatellite s{
+        sb.prn, o, sb.p1, sr->p1, phase ? sb.l1 : 0.0, phase ? sr->l1 : 0.0, sb.slip || sr->slip};
+    s.base_code2 = code2 ? sb.p2 : 0.0;
+    s.rover_code2 = code2 ? sr->p2 : 0.0;
+    s.base_phase2 = phase2 ? sb.l2 : 0.0;
+    s.rover_phase2 = phase2 ? sr->l2 : 0.0;
+    s.slip2 = sb.slip2 || sr->slip2;
+    dd.sats.push_back(s);
   }
   return dd;
 }

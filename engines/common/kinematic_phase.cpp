@@ -5,6 +5,7 @@
 // fixed), each epoch's position follows by back-substitution.
 #include <cmath>
 
+#include "ambiguity_fix.h"
 #include "dd_geometry.h"
 
 namespace voxeng {
@@ -21,12 +22,10 @@ struct EpochBlock {
   std::vector<double> bp = std::vector<double>(3, 0.0);
 };
 
-size_t ReferenceIndex(const std::vector<SatGeometry>& g, int ref_sat) {
-  size_t r = 0;
-  while (r < g.size() && (g[r].obs->sat != ref_sat || !g[r].HasPhase()))
-    ++r;
-  return r;
-}
+// As the static solution: a fix needs enough epochs with four or more phase double
+// differences, and an ambiguity enough epochs of its arc.
+constexpr size_t kMinFixEpochs = 10;
+constexpr size_t kMinArcEpochs = 5;
 
 // Adds one epoch (positions eliminated) to the ambiguities' normal equations.
 bool ReduceEpoch(const NormalEquations& ne, size_t m, SymMatrix& naa, std::vector<double>& ba,
@@ -77,35 +76,59 @@ KinematicSolution SolveKinematicPhase(std::span<const DdEpoch> epochs, const Vec
   sol.rover.resize(n);
   sol.epoch_ok.assign(n, false);
   sol.covariance.assign(n, SymMatrix(3));
-  // Start every epoch from its own code solution.
-  for (size_t k = 0; k < n; ++k) {
-    const Vec3 start = rover_approx[std::min(k, rover_approx.size() - 1)];
-    const BaselineSolution code = SolveCodeBaseline(epochs.subspan(k, 1), base, start, options);
-    sol.rover[k] = code.ok ? code.rover : start;
-  }
-  sol.reference_sat = dd::PickReference(epochs, base, sol.rover, options);
+  // Start every epoch from its own code solution (one thread per epoch chunk; each epoch's
+  // code solution iterates on its own, so the chunks need nothing of each other).
+  DdOptions single = options;
+  single.parallel = nullptr;
+  dd::ForEpochChunks(n, options, [&](size_t, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const Vec3 start = rover_approx[std::min(k, rover_approx.size() - 1)];
+      const BaselineSolution code = SolveCodeBaseline(epochs.subspan(k, 1), base, start, single);
+      sol.rover[k] = code.ok ? code.rover : start;
+    }
+  });
+  const dd::References refs = dd::PickReferences(epochs, base, sol.rover, options);
+  sol.reference_sat = refs.empty() ? 0 : refs.begin()->second;
+  const size_t signals = options.signals.size();
 
   SymMatrix naa_inv;
+  dd::AmbiguityColumns columns;
+  size_t supported = 0;
   for (int it = 0; it < options.iterations; ++it) {
-    dd::AmbiguityColumns columns;
-    std::vector<std::vector<SatGeometry>> geometry(n);
+    columns = dd::AmbiguityColumns();
+    supported = 0;
+    const auto geometry = dd::SessionGeometry(epochs, base, sol.rover, options);
     std::vector<std::vector<int>> column_of(n);
     for (size_t k = 0; k < n; ++k) {
-      geometry[k] = dd::Geometry(epochs[k], base, sol.rover[k], options);
-      column_of[k] = columns.Assign(geometry[k], sol.reference_sat, 3);
+      column_of[k] = columns.Assign(geometry[k], refs, options.signals, 3);
+      size_t rows = 0;
+      for (size_t i = 0; i < geometry[k].size() && signals > 0; ++i)
+        if (column_of[k][i * signals] >= 0) ++rows;
+      if (rows >= 4) ++supported;
     }
     const size_t m = columns.count();
     if (m == 0) return sol;
+    // Each chunk of epochs sums its own reduced equations; the sums are added in chunk
+    // order, so the result does not depend on the threads.
+    std::vector<SymMatrix> naa_of(dd::kEpochChunks, SymMatrix(m));
+    std::vector<std::vector<double>> ba_of(dd::kEpochChunks, std::vector<double>(m, 0.0));
+    std::vector<EpochBlock> blocks(n);
+    const size_t chunks = dd::ForEpochChunks(n, options, [&](size_t c, size_t from, size_t to) {
+      for (size_t k = from; k < to; ++k) {
+        if (geometry[k].size() < 2) continue;
+        NormalEquations ne(3 + m);
+        dd::AddCodeBlock(ne, geometry[k], 3 + m, options);
+        dd::AddPhaseBlock(ne, geometry[k], refs, column_of[k], 3 + m, options);
+        ReduceEpoch(ne, m, naa_of[c], ba_of[c], blocks[k]);
+      }
+    });
     SymMatrix naa(m);
     std::vector<double> ba(m, 0.0);
-    std::vector<EpochBlock> blocks(n);
-    for (size_t k = 0; k < n; ++k) {
-      const size_t r = ReferenceIndex(geometry[k], sol.reference_sat);
-      if (r == geometry[k].size()) continue;
-      NormalEquations ne(3 + m);
-      dd::AddCodeBlock(ne, geometry[k], r, 3 + m, options);
-      dd::AddPhaseBlock(ne, geometry[k], r, column_of[k], 3 + m, options);
-      ReduceEpoch(ne, m, naa, ba, blocks[k]);
+    for (size_t c = 0; c < chunks; ++c) {
+      for (size_t i = 0; i < naa.v.size(); ++i)
+        naa.v[i] += naa_of[c].v[i];
+      for (size_t i = 0; i < m; ++i)
+        ba[i] += ba_of[c][i];
     }
     if (!InvertSpd(naa, naa_inv)) return sol;
     std::vector<double> a(m, 0.0);
@@ -135,31 +158,57 @@ KinematicSolution SolveKinematicPhase(std::span<const DdEpoch> epochs, const Vec
     if (largest_step < 1e-4) break;
   }
 
-  dd::IntegerFix fix;
-  if (!dd::FixIntegers(sol.ambiguities, naa_inv, fix)) return sol;
-  sol.ratio = fix.ratio;
-  if (fix.ratio < min_ratio) return sol;
-  // With the integers known every epoch stands alone: phase double differences to the
-  // millimetre, code along only to keep the normal equations whole.
-  for (int it = 0; it < 2; ++it) {
-    dd::AmbiguityColumns columns;
-    for (size_t k = 0; k < n; ++k) {
-      const auto g = dd::Geometry(epochs[k], base, sol.rover[k], options);
-      const auto column = columns.Assign(g, sol.reference_sat, 0);
-      const size_t r = ReferenceIndex(g, sol.reference_sat);
-      if (r == g.size()) continue;
-      NormalEquations ne(3);
-      dd::AddCodeBlock(ne, g, r, 3, options);
-      dd::AddPhaseBlock(ne, g, r, column, 3, options, &fix.integers);
-      std::vector<double> dx;
-      SymMatrix q(3);
-      if (!ne.Solve(dx, &q)) continue;
-      for (int c = 0; c < 3; ++c)
-        sol.rover[k][c] += dx[c];
-      sol.covariance[k] = q;
+  if (!sol.ok) return sol;
+  for (const Signal s : options.signals)
+    if (s == Signal::kIonoFree) {
+      sol.why_not_fixed = "ionosphere-free ambiguities are not integers";
+      return sol;
     }
+  if (supported < kMinFixEpochs) {
+    sol.why_not_fixed = "too few epochs with five or more satellites";
+    return sol;
   }
-  sol.ambiguities = fix.integers;
+  const size_t m = columns.count();
+  std::vector<bool> eligible(m);
+  for (size_t c = 0; c < m; ++c)
+    eligible[c] = columns.epochs()[c] >= kMinArcEpochs;
+  FixPolicy policy;
+  policy.min_ratio = min_ratio;
+  const FixChoice choice = ChooseFix(sol.ambiguities, naa_inv, eligible, policy);
+  sol.ratio = choice.ratio;
+  if (!choice.ok) {
+    sol.why_not_fixed = choice.why_not;
+    return sol;
+  }
+  // With the integers known every epoch stands alone: phase double differences to the
+  // millimetre, code along only to keep the normal equations whole. Ambiguities outside the
+  // fixed subset keep their float values.
+  std::vector<double> held = sol.ambiguities;
+  for (size_t k = 0; k < choice.fixed.size(); ++k)
+    held[choice.fixed[k]] = choice.integers[k];
+  for (int it = 0; it < 2; ++it) {
+    const auto geometry = dd::SessionGeometry(epochs, base, sol.rover, options);
+    dd::AmbiguityColumns again;
+    std::vector<std::vector<int>> column_of(n);
+    for (size_t k = 0; k < n; ++k)
+      column_of[k] = again.Assign(geometry[k], refs, options.signals, 0);
+    dd::ForEpochChunks(n, options, [&](size_t, size_t from, size_t to) {
+      for (size_t k = from; k < to; ++k) {
+        const auto& g = geometry[k];
+        if (g.size() < 2) continue;
+        NormalEquations ne(3);
+        dd::AddCodeBlock(ne, g, 3, options);
+        dd::AddPhaseBlock(ne, g, refs, column_of[k], 3, options, &held, 0);
+        std::vector<double> dx;
+        SymMatrix q(3);
+        if (!ne.Solve(dx, &q)) continue;
+        for (int c = 0; c < 3; ++c)
+          sol.rover[k][c] += dx[c];
+        sol.covariance[k] = q;
+      }
+    });
+  }
+  sol.ambiguities = held;
   sol.fixed = true;
   return sol;
 }

@@ -19,27 +19,36 @@ void NormalEquations::Add(const std::vector<double>& a, double l, double w) {
 
 void NormalEquations::AddCorrelated(const std::vector<std::vector<double>>& a,
                                     const std::vector<double>& l, const SymMatrix& w) {
+  // Double-difference rows touch the three position unknowns and one ambiguity of many:
+  // working on each row's nonzero entries keeps an epoch's cost independent of how many
+  // ambiguities the session has.
   const size_t m = a.size(), n = n_.n;
-  // wa = W * A (m x n), then N += A' * wa, b += wa' * l.
-  std::vector<std::vector<double>> wa(m, std::vector<double>(n, 0.0));
-  for (size_t i = 0; i < m; ++i)
-    for (size_t k = 0; k < m; ++k)
-      if (w(i, k) != 0)
-        for (size_t c = 0; c < n; ++c)
-          wa[i][c] += w(i, k) * a[k][c];
-  for (size_t i = 0; i < m; ++i)
-    for (size_t r = 0; r < n; ++r) {
-      if (a[i][r] == 0) continue;
-      for (size_t c = 0; c < n; ++c)
-        n_(r, c) += a[i][r] * wa[i][c];
-    }
+  std::vector<std::vector<size_t>> nonzero(m);
   for (size_t i = 0; i < m; ++i)
     for (size_t c = 0; c < n; ++c)
-      b_[c] += wa[i][c] * l[i];
+      if (a[i][c] != 0) nonzero[i].push_back(c);
   for (size_t i = 0; i < m; ++i)
-    for (size_t k = 0; k < m; ++k)
-      ll_ += l[i] * w(i, k) * l[k];
+    for (size_t k = 0; k < m; ++k) {
+      const double wik = w(i, k);
+      if (wik == 0) continue;
+      for (const size_t r : nonzero[i]) {
+        const double air = a[i][r] * wik;
+        for (const size_t c : nonzero[k])
+          n_(r, c) += air * a[k][c];
+        b_[r] += air * l[k];
+      }
+      ll_ += l[i] * wik * l[k];
+    }
   count_ += m;
+}
+
+void NormalEquations::Merge(const NormalEquations& other) {
+  for (size_t k = 0; k < n_.v.size() && k < other.n_.v.size(); ++k)
+    n_.v[k] += other.n_.v[k];
+  for (size_t k = 0; k < b_.size() && k < other.b_.size(); ++k)
+    b_[k] += other.b_[k];
+  ll_ += other.ll_;
+  count_ += other.count_;
 }
 
 bool Cholesky(SymMatrix& m) {

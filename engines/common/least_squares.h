@@ -26,6 +26,8 @@ class NormalEquations {
   // Several correlated observations: rows a (m rows), misclosures l, weight matrix w (m x m).
   void AddCorrelated(const std::vector<std::vector<double>>& a, const std::vector<double>& l,
                      const SymMatrix& w);
+  // Adds the observations of another set of the same unknowns.
+  void Merge(const NormalEquations& other);
   // Adds w to the diagonal element k (a constraint pulling unknown k towards zero).
   void Constrain(size_t k, double w) { n_(k, k) += w; }
 

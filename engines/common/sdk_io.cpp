@@ -34,7 +34,8 @@ SatObs ToObs(const vox_EpochSatData& s) {
   o.p2 = Pick(s, {VOX_SLOT_L2P, VOX_SLOT_L2C}, 0) * VOX_SPEED_OF_LIGHT;
   o.l1 = Pick(s, {VOX_SLOT_L1C, VOX_SLOT_L1P}, 1);
   o.l2 = Pick(s, {VOX_SLOT_L2P, VOX_SLOT_L2C}, 1);
-  o.slip = (s.b3 & (VOX_B3_L1_LOSS_OF_LOCK | VOX_B3_L2_LOSS_OF_LOCK)) != 0;
+  o.slip = (s.b3 & VOX_B3_L1_LOSS_OF_LOCK) != 0;
+  o.slip2 = (s.b3 & VOX_B3_L2_LOSS_OF_LOCK) != 0;
   return o;
 }
 

@@ -55,7 +55,8 @@ struct SatObs {
   int prn = 0;
   double p1 = 0, p2 = 0;  // code, m; 0 when absent
   double l1 = 0, l2 = 0;  // phase, cycles; 0 when absent
-  bool slip = false;      // loss of lock on either phase at this epoch
+  bool slip = false;      // loss of lock on the L1 phase at this epoch
+  bool slip2 = false;     // loss of lock on the L2 phase
 };
 
 struct EpochObs {

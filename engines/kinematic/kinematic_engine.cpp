@@ -9,7 +9,9 @@
 //   values: double differences of the epoch, reference satellite, position rms in mm
 //   hdop and the satellites both receivers saw.
 //
-// Threads: the fans are processed one after the other on the caller's thread.
+// Threads: the fans are processed one after the other; with _eng_ProcessGroupMT the epoch work
+// of each is split over NumCPUs threads of the engine's own (see work_pool.h), with results
+// identical to one thread.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,9 +22,11 @@
 #include <vector>
 
 #include "broadcast.h"
+#include "dd_geometry.h"
 #include "dd_params.h"
 #include "dop.h"
 #include "session.h"
+#include "work_pool.h"
 
 namespace {
 
@@ -34,6 +38,9 @@ using io::kWarning;
 io::StopRequest g_stop;
 
 constexpr uint32_t kFixed = 1, kFloat = 2, kCode = 3;
+
+// Beyond this distance from the base the ionosphere differs too much for integer fixing.
+constexpr double kLongBaseline = 20000.0;  // m
 
 struct Fan {
   uint32_t id = 0;
@@ -74,8 +81,10 @@ struct RayCount {
 
 class FanSolver {
  public:
-  FanSolver(const Fan& f, io::Reporter& report, int done, int total)
-      : f_(f), report_(report), done_(done), total_(total) {}
+  FanSolver(const Fan& f, io::Reporter& report, int done, int total, unsigned threads)
+      : f_(f), report_(report), done_(done), total_(total), pool_(report.context(), threads) {
+    options_.parallel = &pool_.parallel();
+  }
 
   bool Run() {
     params_ = ItemDdParams(vox_GetFanProperty, f_.id);
@@ -144,20 +153,25 @@ class FanSolver {
 
   bool Solve(const io::BasePosition& base, const std::vector<DdEpoch>& epochs) {
     const Vec3 base_antenna = base_antenna_ = io::AntennaOf(base.mark, base_);
-    // Code positions epoch by epoch, each starting from the one before.
+    // Code positions epoch by epoch, each starting from the one before (in chunks of epochs
+    // over the engine's threads, each chunk from the navigation position).
     std::vector<BaselineSolution> code(epochs.size());
     std::vector<Vec3> approx(epochs.size(), base_antenna);
-    Vec3 start = base_antenna;
-    if (const auto nav = io::NavCoord(rover_.id)) start = io::AntennaOf(*nav, rover_);
-    size_t code_ok = 0;
-    for (size_t k = 0; k < epochs.size() && !g_stop.Requested(); ++k) {
-      code[k] = SolveCodeBaseline(std::span(&epochs[k], 1), base_antenna, start, options_);
-      if (code[k].ok) {
-        start = approx[k] = code[k].rover;
-        ++code_ok;
+    Vec3 first = base_antenna;
+    if (const auto nav = io::NavCoord(rover_.id)) first = io::AntennaOf(*nav, rover_);
+    DdOptions single = options_;
+    single.parallel = nullptr;
+    dd::ForEpochChunks(epochs.size(), options_, [&](size_t, size_t from, size_t to) {
+      Vec3 start = first;
+      for (size_t k = from; k < to && !g_stop.Requested(); ++k) {
+        code[k] = SolveCodeBaseline(std::span(&epochs[k], 1), base_antenna, start, single);
+        if (code[k].ok) start = approx[k] = code[k].rover;
       }
-    }
+    });
+    const size_t code_ok =
+        std::count_if(code.begin(), code.end(), [](const BaselineSolution& c) { return c.ok; });
     if (g_stop.Requested()) return Fail("stopped on request");
+    ChooseSignals(epochs, code);
     if (code_ok == 0) return Fail("too few satellites in common at every epoch");
     Progress(50);
     const KinematicSolution phase =
@@ -181,8 +195,40 @@ class FanSolver {
                   count.fixed + count.floating + count.code, epochs.size(), count.fixed,
                   count.floating, count.code, base.source.c_str(),
                   phase.fixed ? "fixed" : (phase.ok ? "float" : "unsolved"), phase.ratio);
-    report_.Message(kInfo, Label(f_) + text);
+    std::string line = Label(f_) + text;
+    if (!phase.fixed)
+      line +=
+          ", not fixed: " + (phase.why_not_fixed.empty() ? std::string("no carrier-phase solution")
+                                                         : phase.why_not_fixed);
+    report_.Message(kInfo, line);
     return true;
+  }
+
+  // Both frequencies where the data has them; beyond kLongBaseline (the ionosphere no longer
+  // cancels) the ionosphere-free combination, float.
+  void ChooseSignals(const std::vector<DdEpoch>& epochs,
+                     const std::vector<BaselineSolution>& code) {
+    size_t both = 0, total = 0;
+    double longest = 0;
+    for (size_t k = 0; k < epochs.size(); ++k) {
+      if (code[k].ok) longest = std::max(longest, Norm(code[k].rover - base_antenna_));
+      for (const DdSatellite& s : epochs[k].sats) {
+        ++total;
+        if (s.base_phase2 != 0 && s.rover_phase2 != 0 && s.base_code2 != 0 && s.rover_code2 != 0)
+          ++both;
+      }
+    }
+    const bool dual = total > 0 && both * 2 >= total;
+    if (longest > kLongBaseline) {
+      options_.fix_integers = false;
+      if (dual) {
+        options_.signals = {Signal::kIonoFree};
+        options_.iono_free_code = true;
+      }
+      return;
+    }
+    options_.signals =
+        dual ? std::vector<Signal>{Signal::kL1, Signal::kL2} : std::vector<Signal>{Signal::kL1};
   }
 
   RayCount WriteRays(const std::vector<DdEpoch>& epochs, const std::vector<BaselineSolution>& code,
@@ -239,11 +285,12 @@ class FanSolver {
   TimeMs from_{}, to_{};
   io::Ephemerides eph_;
   DdParams params_{};
+  io::WorkPool pool_;
   DdOptions options_;
   Vec3 base_antenna_{};
 };
 
-uint32_t RunGroup(vox_ThreadContext* context) {
+uint32_t RunGroup(vox_ThreadContext* context, unsigned threads) {
   g_stop.Clear();
   io::Reporter report(context);
   const std::vector<Fan> fans = ListFans();
@@ -255,7 +302,7 @@ uint32_t RunGroup(vox_ThreadContext* context) {
   const int total = static_cast<int>(fans.size());
   for (int k = 0; k < total && !g_stop.Requested(); ++k) {
     try {
-      FanSolver(fans[k], report, k, total).Run();
+      FanSolver(fans[k], report, k, total, threads).Run();
     } catch (const std::exception& e) {
       report.Message(kError, Label(fans[k]) + ": no solution: " + e.what());
     } catch (...) {
@@ -295,7 +342,15 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_BreakProcess(void) {
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context) {
   if (context == nullptr) return 0;
   try {
-    return RunGroup(context);
+    return RunGroup(context, 1);
+  } catch (...) {
+    return 0;
+  }
+}
+VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroupMT(vox_ThreadContext* context) {
+  if (context == nullptr) return 0;
+  try {
+    return RunGroup(context, std::max<uint32_t>(1, vox_GetThreadCount()));
   } catch (...) {
     return 0;
   }

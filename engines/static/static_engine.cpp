@@ -28,6 +28,7 @@
 #include "dd_params.h"
 #include "session.h"
 #include "troposphere_refine.h"
+#include "work_pool.h"
 
 namespace {
 
@@ -39,6 +40,16 @@ using io::kWarning;
 io::StopRequest g_stop;
 
 constexpr uint32_t kFixed = 1, kFloat = 2, kCode = 3;
+
+// Fewer satellites than this at an epoch cannot place the rover.
+constexpr size_t kMinSatellites = 4;
+// Beyond this length the ionosphere differs between the two receivers by more than a fix
+// can bear.
+constexpr double kLongBaseline = 20000.0;  // m
+// Shorter baselines get no relative zenith delay.
+constexpr double kZenithMinLength = 1000.0;  // m
+// No fixed solution can honestly have a larger rms than this.
+constexpr double kMaxFixedRms = 0.10;  // m
 
 struct Vector {
   uint32_t id = 0;
@@ -89,7 +100,10 @@ double Rms(const SymMatrix& cov) {
 
 class VectorSolver {
  public:
-  VectorSolver(const Vector& v, io::Reporter& report) : v_(v), report_(report) {}
+  VectorSolver(const Vector& v, io::Reporter& report, unsigned epoch_threads)
+      : v_(v), report_(report), pool_(report.context(), epoch_threads) {
+    options_.parallel = &pool_.parallel();
+  }
 
   // Solves and stores the vector; false (with a message saying why) when it has no solution.
   bool Run() {
@@ -109,9 +123,14 @@ class VectorSolver {
 
     eph_.Load(from_.seconds, to_.seconds + 1);
     if (eph_.Empty()) return Fail("no GPS broadcast ephemeris for the common span");
-    const auto base_epochs = io::ReadSpanEpochs(base_.id, params_.interval_ms, from_, to_, g_stop);
-    const auto rover_epochs =
-        io::ReadSpanEpochs(rover_.id, params_.interval_ms, from_, to_, g_stop);
+    // Both receivers' epochs are read at once, each through its own stream.
+    std::vector<io::EpochObs> read[2];
+    pool_.For(2, [&](size_t k) {
+      read[k] = io::ReadSpanEpochs(k == 0 ? base_.id : rover_.id, params_.interval_ms, from_, to_,
+                                   g_stop);
+    });
+    const std::vector<io::EpochObs>& base_epochs = read[0];
+    const std::vector<io::EpochObs>& rover_epochs = read[1];
     if (g_stop.Requested()) return Fail("stopped on request");
     const auto base = io::ResolveBase(base_, base_epochs, eph_);
     if (!base) return Fail("no position for the base point");
@@ -151,7 +170,19 @@ class VectorSolver {
     return best > 0;
   }
 
-  bool Solve(const io::BasePosition& base, const std::vector<DdEpoch>& epochs) {
+  bool Solve(const io::BasePosition& base, const std::vector<DdEpoch>& all) {
+    // An epoch with fewer than four satellites cannot place the rover on its own; over a few
+    // minutes such epochs only pretend to (the geometry hardly changes), so they are left out.
+    std::vector<DdEpoch> epochs;
+    size_t most = 0;
+    for (const DdEpoch& e : all) {
+      most = std::max(most, e.sats.size());
+      if (e.sats.size() >= kMinSatellites) epochs.push_back(e);
+    }
+    if (epochs.empty())
+      return Fail("at most " + std::to_string(most) +
+                  " satellites with a broadcast orbit seen by both receivers at any epoch, " +
+                  std::to_string(kMinSatellites) + " needed");
     const Vec3 base_antenna = io::AntennaOf(base.mark, base_);
     // Start the rover from its navigation coordinates, else from the base itself: the code
     // solution converges from kilometres away.
@@ -161,25 +192,78 @@ class VectorSolver {
     if (!code.ok) return Fail("too few satellites in common for a code solution");
     if (g_stop.Requested()) return Fail("stopped on request");
     report_.Progress(60);
+    ChooseSignals(Norm(code.rover - base_antenna), epochs);
     BaselineSolution best = code;
     uint32_t kind = kCode;
-    const BaselineSolution phase =
+    BaselineSolution phase =
         SolvePhaseBaseline(epochs, base_antenna, code.rover, options_, params_.min_ratio);
+    // Below a kilometre the two sites share their atmosphere: a zenith delay estimated there
+    // only trades the height for noise.
+    if (phase.ok && phase.fixed && Norm(phase.rover - base_antenna) >= kZenithMinLength) {
+      BaselineSolution refined = phase;
+      double zenith = 0;
+      if (RefineWithZenithDelay(epochs, base_antenna, refined, options_, zenith)) {
+        phase = refined;
+        zenith_ = zenith;
+      }
+      // A fix whose rms exceeds what a fix can have is not one.
+      const double rms = ReportedRms(phase, epochs, base_antenna);
+      if (rms > kMaxFixedRms) {
+        char text[120];
+        std::snprintf(text, sizeof text, "rms %.3f m of the fixed solution over %.3f m", rms,
+                      kMaxFixedRms);
+        options_.fix_integers = false;
+        zenith_.reset();
+        phase = SolvePhaseBaseline(epochs, base_antenna, code.rover, options_, params_.min_ratio);
+        phase.why_not_fixed = text;
+      }
+    }
     if (phase.ok && (phase.fixed || Rms(phase.covariance) < Rms(code.covariance))) {
       best = phase;
       kind = phase.fixed ? kFixed : kFloat;
     }
-    if (kind == kFixed) {
-      BaselineSolution refined = best;
-      double zenith = 0;
-      if (RefineWithZenithDelay(epochs, base_antenna, refined, options_, zenith)) {
-        best = refined;
-        zenith_ = zenith;
-      }
-    }
+    if (!phase.fixed) why_not_fixed_ = phase.ok ? phase.why_not_fixed : "no carrier-phase solution";
     report_.Progress(95);
     Store(base, best, kind, epochs);
     return true;
+  }
+
+  // Short baselines: both frequencies with integer ambiguities where the data has them. Long
+  // ones (the ionosphere no longer cancels between the receivers): the ionosphere-free
+  // combination, whose ambiguities are not integers, so the solution stays float.
+  void ChooseSignals(double length, const std::vector<DdEpoch>& epochs) {
+    size_t both = 0, total = 0;
+    for (const DdEpoch& e : epochs)
+      for (const DdSatellite& s : e.sats) {
+        ++total;
+        if (s.base_phase2 != 0 && s.rover_phase2 != 0 && s.base_code2 != 0 && s.rover_code2 != 0)
+          ++both;
+      }
+    const bool dual = total > 0 && both * 2 >= total;
+    if (length > kLongBaseline) {
+      char text[160];
+      std::snprintf(text, sizeof text, "the baseline (%.1f km) is longer than %.0f km",
+                    length / 1000, kLongBaseline / 1000);
+      long_reason_ = text;
+      options_.fix_integers = false;
+      if (dual) {
+        options_.signals = {Signal::kIonoFree};
+        options_.iono_free_code = true;
+        long_reason_ += ": ionosphere-free float solution";
+      } else {
+        long_reason_ += " and has one frequency only";
+      }
+      return;
+    }
+    options_.signals =
+        dual ? std::vector<Signal>{Signal::kL1, Signal::kL2} : std::vector<Signal>{Signal::kL1};
+  }
+
+  double ReportedRms(const BaselineSolution& s, const std::vector<DdEpoch>& epochs,
+                     const Vec3& base_antenna) const {
+    return io::ReportedRms(s.covariance, epochs.size(),
+                           epochs.back().t_base - epochs.front().t_base, true,
+                           Norm(s.rover - base_antenna), zenith_.has_value());
   }
 
   void Store(const io::BasePosition& base, const BaselineSolution& s, uint32_t kind,
@@ -228,11 +312,21 @@ class VectorSolver {
       std::snprintf(text, sizeof text, ", relative zenith delay %.1f mm", *zenith_ * 1000.0);
       line += text;
     }
+    if (kind == kFixed && s.fixed_count < s.ambiguities.size()) {
+      std::snprintf(text, sizeof text, ", %zu of %zu ambiguities fixed", s.fixed_count,
+                    s.ambiguities.size());
+      line += text;
+    }
+    if (kind != kFixed) {
+      const std::string& why = !long_reason_.empty() ? long_reason_ : why_not_fixed_;
+      line += ", not fixed: " + (why.empty() ? std::string("no carrier-phase solution") : why);
+    }
     report_.Message(kInfo, line);
   }
 
   const Vector& v_;
   io::Reporter& report_;
+  io::WorkPool pool_;
   bool reversed_ = false;
   io::Occupation base_, rover_;
   TimeMs from_{}, to_{};
@@ -240,16 +334,18 @@ class VectorSolver {
   DdParams params_{};
   DdOptions options_;
   std::optional<double> zenith_;  // relative zenith delay of the rover, when estimated
+  std::string long_reason_;       // why a long baseline stays float
+  std::string why_not_fixed_;
 };
 
 // Solves vectors taken one by one from the shared index until none is left; reports the
 // part of its expected share done as this worker's progress.
 void Work(const std::vector<Vector>& vectors, std::atomic<size_t>& next, io::Reporter& report,
-          size_t share) {
+          size_t share, unsigned epoch_threads) {
   size_t done = 0;
   for (size_t k; !g_stop.Requested() && (k = next.fetch_add(1)) < vectors.size();) {
     try {
-      VectorSolver(vectors[k], report).Run();
+      VectorSolver(vectors[k], report, epoch_threads).Run();
     } catch (const std::exception& e) {
       report.Message(kError, Label(vectors[k]) + ": no solution: " + e.what());
     } catch (...) {
@@ -271,10 +367,14 @@ uint32_t RunGroup(vox_ThreadContext* context, uint32_t threads) {
     return 1;
   }
   std::atomic<size_t> next{0};
-  threads = std::clamp<uint32_t>(threads, 1, static_cast<uint32_t>(vectors.size()));
+  // The threads go to the vectors first; with fewer vectors than threads, each vector's
+  // epoch work takes the rest.
+  const uint32_t all = std::max<uint32_t>(threads, 1);
+  threads = std::clamp<uint32_t>(all, 1, static_cast<uint32_t>(vectors.size()));
+  const unsigned epoch_threads = std::max<uint32_t>(1, all / threads);
   if (threads == 1) {
     // On the caller's thread and writer the progress is the share of vectors done.
-    Work(vectors, next, report, vectors.size());
+    Work(vectors, next, report, vectors.size(), epoch_threads);
   } else {
     const size_t share = (vectors.size() + threads - 1) / threads;
     std::vector<std::thread> pool;
@@ -283,7 +383,7 @@ uint32_t RunGroup(vox_ThreadContext* context, uint32_t threads) {
         pool.emplace_back([&, base = *context]() mutable {
           vox_InitNewThread(&base);
           io::Reporter own(&base);
-          Work(vectors, next, own, share);
+          Work(vectors, next, own, share, epoch_threads);
           vox_DeleteThread(&base);
         });
       } catch (...) {
@@ -292,7 +392,7 @@ uint32_t RunGroup(vox_ThreadContext* context, uint32_t threads) {
     }
     for (auto& t : pool)
       t.join();
-    if (pool.empty()) Work(vectors, next, report, vectors.size());
+    if (pool.empty()) Work(vectors, next, report, vectors.size(), epoch_threads);
   }
   if (g_stop.Requested()) {
     report.Message(kWarning, "static engine: stopped on request");

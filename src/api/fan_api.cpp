@@ -7,6 +7,7 @@
 #include "job/vector_records.h"
 #include "results/ray_stream.h"
 #include "run/current_task.h"
+#include "run/process_leap_table.h"
 #include "run/task.h"
 #include "vox/vox_sdk_streams.h"
 
@@ -89,7 +90,7 @@ VOX_API TRayStream* VOX_CALL vox_OpenRayStreamForAdd(uint32_t fan_id) {
     const vox::JobModel* job = Job();
     vox::TFanItem* fan = job != nullptr ? job->FindFan(fan_id) : nullptr;
     if (fan == nullptr) return nullptr;
-    return ToSdk(vox::OpenRayStream(*fan).release());
+    return ToSdk(vox::OpenRayStream(*fan, vox::ProcessLeapTable()).release());
   });
 }
 

@@ -1,6 +1,6 @@
-// Exported leap-second functions: the table and its lock live in the job room.
+// Exported leap-second functions: the process's table (run/process_leap_table.h).
 #include "base/boundary_guard.h"
-#include "job/leap_seconds.h"
+#include "run/process_leap_table.h"
 #include "vox/vox_sdk_leap.h"
 
 extern "C" {
@@ -8,21 +8,21 @@ extern "C" {
 VOX_API uint32_t VOX_CALL vox_GetLeapSeconds(const TimeMs* time) {
   return vox::Guarded(__func__, [&]() -> uint32_t {
     if (time == nullptr) return vox::kLeapUnknown;
-    return vox::GetLeapSeconds(*time);
+    return vox::ProcessLeapTable().Get(*time);
   });
 }
 
 VOX_API uint32_t VOX_CALL vox_GetLeapChanges(const TimeMs* first, const TimeMs* second) {
   return vox::Guarded(__func__, [&]() -> uint32_t {
     if (first == nullptr || second == nullptr) return 0;
-    return vox::GetLeapChanges(*first, *second);
+    return vox::ProcessLeapTable().Changes(*first, *second);
   });
 }
 
 VOX_API uint32_t VOX_CALL vox_SetLeapSeconds(const TimeMs* time, uint32_t leap_seconds) {
   return vox::Guarded(__func__, [&]() -> uint32_t {
     if (time == nullptr) return vox::kLeapUnknown;
-    return vox::SetLeapSeconds(*time, leap_seconds);
+    return vox::ProcessLeapTable().Set(*time, leap_seconds);
   });
 }
 

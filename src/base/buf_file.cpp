@@ -17,7 +17,7 @@ uint32_t BufferSizeForPath(const std::string& path) {
   if (path.empty()) return kDefaultBufferSize;
   // Packets on a network share are small; larger buffers only add latency.
   if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return kNetworkBufferSize;
-  return BufferSizeForVolume(platform::QueryVolume(path));
+  return BufferSizeForVolume(platform::Files().QueryVolume(path));
 }
 
 TBufFile::TBufFile() = default;
@@ -54,13 +54,14 @@ bool TBufFile::Close() {
 bool TBufFile::OpenRead(const std::string& path, uint32_t mode) {
   Close();
   mode_ = mode | kFileRead;
-  handle_ = platform::OpenFile(path, platform::FileAccess::kRead,
-                               platform::FileCreation::kOpenExisting, (mode & kFileTemporary) != 0);
+  handle_ =
+      platform::Files().Open(path, platform::FileAccess::kRead,
+                             platform::FileCreation::kOpenExisting, (mode & kFileTemporary) != 0);
   if (handle_ != nullptr) {
     const int64_t size = handle_->Size();
     if (size >= 0) file_size_ = static_cast<uint32_t>(std::min<int64_t>(size, UINT32_MAX));
-    if (size >= 0 && size <= UINT32_MAX && mapping_allowed_) {
-      mapping_ = platform::MapWholeFile(*handle_);
+    if (size >= 0 && size <= UINT32_MAX) {
+      mapping_ = platform::Files().Map(*handle_);
       if (mapping_ != nullptr) {
         buffer_ = mapping_->data();
         buffer_size_ = file_size_;
@@ -89,8 +90,8 @@ bool TBufFile::OpenWrite(const std::string& path, uint32_t mode) {
   const auto creation = (mode & (kFileRead | kFileAtEnd | kFileAppend)) != 0
                             ? platform::FileCreation::kOpenOrCreate
                             : platform::FileCreation::kCreateAlways;
-  handle_ = platform::OpenFile(path, platform::FileAccess::kWrite, creation,
-                               (mode & kFileTemporary) != 0);
+  handle_ = platform::Files().Open(path, platform::FileAccess::kWrite, creation,
+                                   (mode & kFileTemporary) != 0);
   if (handle_ != nullptr) {
     buffer_size_ = write_buffer_size_ != 0 ? write_buffer_size_ : BufferSizeForPath(path);
     storage_.reset(new (std::nothrow) uint8_t[buffer_size_]);

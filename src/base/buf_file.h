@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace vox {
 
@@ -97,9 +97,6 @@ class TBufFile {
   // The offset at which the next operation happens.
   int32_t tell() const { return target_; }
 
-  // Reading through the buffer must give the same bytes as reading a mapped view; tests
-  // switch mapping off to compare the two. Takes effect at the next OpenRead.
-  void set_mapping_allowed(bool allowed) { mapping_allowed_ = allowed; }
   // The buffer size of the next OpenWrite instead of the buffer-size rule (0: the rule).
   // For private temporaries that are written once and read back whole, where a few write
   // calls per megabyte cost less than one per cluster.
@@ -128,7 +125,6 @@ class TBufFile {
   uint32_t mode_ = 0;
   uint8_t status_ = 0;
   bool writing_ = false;
-  bool mapping_allowed_ = true;
   uint32_t write_buffer_size_ = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace vox {
 
@@ -39,15 +39,15 @@ std::string ChooseLogPath() {
   std::string folder = platform::TempFolder();
   if (folder.empty()) folder = "./";
   const std::string engine_folder = folder + "engine";
-  if (platform::DirectoryExists(engine_folder)) {
-    std::string path = platform::CreateUniqueTempFile(engine_folder + "/", "OUT");
+  if (platform::Files().IsFolder(engine_folder)) {
+    std::string path = platform::Files().CreateUniqueTempFile(engine_folder + "/", "OUT");
     if (!path.empty()) return path;
   }
   return platform::NullDevicePath();
 }
 
 FILE* OpenLogFile(const std::string& path) {
-  return platform::OpenTextFileForWriting(path);
+  return platform::Files().OpenTextFileForWriting(path);
 }
 
 // Installs file as the log; the previous one is closed once no writer uses it.

@@ -92,7 +92,7 @@ void TEngine::Open() {
     const std::string log_text = platform::LastLibraryError();
     const std::string loader_text = LoaderText(file_name_);
     Fail(log_text.empty() ? kCannotLoad : log_text,
-         !platform::FileExists(file_name_)
+         !platform::Files().Exists(file_name_)
              ? Status::Failure("not found")
              : Status::Failure("not a loadable library: " +
                                (loader_text.empty() ? std::string(kCannotLoad) : loader_text)));

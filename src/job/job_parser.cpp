@@ -149,7 +149,7 @@ Status LoadEngines(Context& c) {
 }  // namespace job_parser
 
 Status ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& binder,
-                JobModel& model) {
+                LeapTable& leaps, JobModel& model) {
   JobSection reader(text);
   if (!reader.FindSection("JOB")) return Status::Failure("job text has no [JOB] section");
   job_parser::Context c{reader, input, binder, model, {}, false};
@@ -170,7 +170,7 @@ Status ParseJob(std::string_view text, const JobParseInput& input, EngineBinder&
   job_parser::ParseVectors(c);
   job_parser::ParseFans(c);
 
-  ReadLeapSection(reader);
+  leaps.ReadSection(reader);
   return Status::Ok();
 }
 

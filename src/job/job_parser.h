@@ -1,7 +1,7 @@
 // The job parser: the prepared job text into a JobModel, loading the engines through an
-// EngineBinder on the way and reading the [LEAP_SEC] section into the process-wide table
-// last. Lenient by design: missing numbered sections, bad numbers and references to missing
-// items are traced or skipped, and the job goes on with what was accepted.
+// EngineBinder on the way and reading the [LEAP_SEC] section into the leap-second table it
+// is given, last. Lenient by design: missing numbered sections, bad numbers and references to
+// missing items are traced or skipped, and the job goes on with what was accepted.
 //
 // Job thread only.
 #pragma once
@@ -13,6 +13,7 @@
 #include "base/status.h"
 #include "job/engine_binder.h"
 #include "job/job_model.h"
+#include "job/leap_seconds.h"
 
 namespace vox {
 
@@ -29,6 +30,6 @@ struct JobParseInput {
 // Fails only when there is no [JOB] section or an engine cannot be loaded (with the engine
 // loader's reason); the model then holds whatever was read before.
 Status ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& binder,
-                JobModel& model);
+                LeapTable& leaps, JobModel& model);
 
 }  // namespace vox

@@ -47,7 +47,7 @@ std::string ResolveModulePath(const std::string& path, const std::string& module
 }
 
 void AutoIncrementResultPath(std::string& result_path, std::string& job_name) {
-  if (result_path.empty() || !platform::FileExists(result_path)) return;
+  if (result_path.empty() || !platform::Files().Exists(result_path)) return;
   // Only a dot of the file name counts: one in a folder name ("./", "run.1/") would send
   // the result into a folder that does not exist.
   const size_t name_start = result_path.find_last_of("\\/") + 1;  // npos + 1 == 0
@@ -58,7 +58,7 @@ void AutoIncrementResultPath(std::string& result_path, std::string& job_name) {
   const std::string tail = result_path.substr(split);
   for (int n = 0; n < 1000; ++n) {
     std::string candidate = head + "_" + std::to_string(n) + tail;
-    if (!platform::FileExists(candidate)) {
+    if (!platform::Files().Exists(candidate)) {
       result_path = std::move(candidate);
       job_name += "(" + std::to_string(n) + ")";
       return;

@@ -17,34 +17,6 @@ const char kBuiltInLeapText[] =
 
 namespace {
 
-struct LeapTable {
-  std::vector<LeapRow> rows;
-};
-
-// Created on first use, which is before any thread can race for it: the library's load
-// and its first job both run on one thread before engines start.
-TLock& TableLock() {
-  static TLock lock("leap_seconds");
-  return lock;
-}
-
-LeapTable& Table() {
-  static LeapTable table;
-  return table;
-}
-
-const LeapRow* RowHolding(const LeapTable& table, uint32_t seconds) {
-  for (auto row = table.rows.rbegin(); row != table.rows.rend(); ++row)
-    if (row->begin <= seconds && seconds < row->end) return &*row;
-  return nullptr;
-}
-
-void LoadBuiltInIfEmpty() {
-  if (!Table().rows.empty()) return;
-  JobSection reader(kBuiltInLeapText);
-  ReadLeapSection(reader);
-}
-
 struct LeapEntry {
   uint32_t leap_seconds;
   double begin_year;
@@ -73,8 +45,8 @@ uint32_t DecimalYearToGps(double year) {
   return t.week * kSecondsPerWeek + t.ms_of_week / 1000;
 }
 
-bool ReadLeapSection(JobSection& reader) {
-  TLockGuard guard(TableLock());
+bool LeapTable::ReadSection(JobSection& reader) {
+  TLockGuard guard(lock_);
   if (!reader.FindSection("LEAP_SEC")) return false;
   int32_t count = reader.GetInt("Num", 0);
   if (count == 0) return false;
@@ -122,47 +94,54 @@ bool ReadLeapSection(JobSection& reader) {
     rows.push_back(LeapRow{entries[k].leap_seconds, DecimalYearToGps(entries[k].begin_year),
                            DecimalYearToGps(end_year)});
   }
-  Table().rows = std::move(rows);
+  rows_ = std::move(rows);
   return true;
 }
 
-uint32_t GetLeapSeconds(const TimeMs& t) {
-  TLockGuard guard(TableLock());
+uint32_t LeapTable::Get(const TimeMs& t) {
+  TLockGuard guard(lock_);
   LoadBuiltInIfEmpty();
-  const LeapRow* row = RowHolding(Table(), t.seconds);
+  const LeapRow* row = RowHolding(t.seconds);
   return row == nullptr ? kLeapUnknown : row->leap_seconds;
 }
 
-uint32_t GetLeapChanges(const TimeMs& first, const TimeMs& second) {
-  TLockGuard guard(TableLock());
+uint32_t LeapTable::Changes(const TimeMs& first, const TimeMs& second) {
+  TLockGuard guard(lock_);
   LoadBuiltInIfEmpty();
-  if (Table().rows.empty()) return 0;
-  const LeapRow* a = RowHolding(Table(), first.seconds);
-  const LeapRow* b = RowHolding(Table(), second.seconds);
+  if (rows_.empty()) return 0;
+  const LeapRow* a = RowHolding(first.seconds);
+  const LeapRow* b = RowHolding(second.seconds);
   return (b == nullptr ? 0u : b->leap_seconds) - (a == nullptr ? 0u : a->leap_seconds);
 }
 
-uint32_t SetLeapSeconds(const TimeMs& t, uint32_t leap_seconds) {
-  TLockGuard guard(TableLock());
-  LeapTable& table = Table();
-  if (const LeapRow* row = RowHolding(table, t.seconds)) return row->leap_seconds;
-  if (table.rows.size() >= kMaxLeapRows) return kLeapUnknown;
+uint32_t LeapTable::Set(const TimeMs& t, uint32_t leap_seconds) {
+  TLockGuard guard(lock_);
+  if (const LeapRow* row = RowHolding(t.seconds)) return row->leap_seconds;
+  if (rows_.size() >= kMaxLeapRows) return kLeapUnknown;
 
   const GpsWeekTime week{t.seconds / kSecondsPerWeek, t.ms + (t.seconds % kSecondsPerWeek) * 1000u};
   const CalendarTime date = WeekToCalendar(week);
   const double year = 1900.0 + date.year + (date.month >= 6 ? 0.5 : 0.0);
-  table.rows.push_back(LeapRow{leap_seconds, DecimalYearToGps(year), DecimalYearToGps(year + 0.5)});
+  rows_.push_back(LeapRow{leap_seconds, DecimalYearToGps(year), DecimalYearToGps(year + 0.5)});
   return leap_seconds;
 }
 
-std::vector<LeapRow> LeapTableRows() {
-  TLockGuard guard(TableLock());
-  return Table().rows;
+std::vector<LeapRow> LeapTable::Rows() const {
+  TLockGuard guard(lock_);
+  return rows_;
 }
 
-void ResetLeapTableForTesting() {
-  TLockGuard guard(TableLock());
-  Table().rows.clear();
+// Later rows win: a row appended for a time wins over an older one that holds it too.
+const LeapRow* LeapTable::RowHolding(uint32_t seconds) const {
+  for (auto row = rows_.rbegin(); row != rows_.rend(); ++row)
+    if (row->begin <= seconds && seconds < row->end) return &*row;
+  return nullptr;
+}
+
+void LeapTable::LoadBuiltInIfEmpty() {
+  if (!rows_.empty()) return;
+  JobSection reader(kBuiltInLeapText);
+  ReadSection(reader);
 }
 
 }  // namespace vox

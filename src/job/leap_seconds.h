@@ -1,9 +1,10 @@
-// The process-wide leap-second table: GPS minus UTC in whole seconds by spans of GPS time.
+// The leap-second table: GPS minus UTC in whole seconds by spans of GPS time.
 //
-// The table outlives a run: it is filled from the built-in text on the first query, replaced
-// by a job's valid [LEAP_SEC] section and extended when the raw data report a count for a
-// time it does not cover. Every operation holds the recursive "leap_seconds" lock from start
-// to end, so engine threads, the job thread and the NMEA writer may call them at any time.
+// The library keeps one table for the life of the process (run/process_leap_table.h): it is
+// filled from the built-in text on the first query, replaced by a job's valid [LEAP_SEC]
+// section and extended when the raw data report a count for a time it does not cover, and
+// what one job added stays for the next. The rooms that need it are handed that table; a
+// test makes a table of its own.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/time_ms.h"
+#include "base/tlock.h"
 #include "job/job_section.h"
 
 namespace vox {
@@ -33,27 +35,40 @@ extern const char kBuiltInLeapText[];
 // from 2100 on, which the calendar rules do not cover, give 0xFFFFFFFF (no end).
 uint32_t DecimalYearToGps(double year);
 
-// Replaces the table from the [LEAP_SEC] section of the text the reader looks at (the reader
-// is repositioned). False, with the table unchanged, when the section is absent, has no
-// entries or no valid entry. Of more than 32 valid entries the first 32 are kept.
-bool ReadLeapSection(JobSection& reader);
+// The table of GPS minus UTC. A new table is empty and takes the built-in rows on its first
+// query. Every member holds the table's recursive lock from start to end, so engine threads,
+// the job thread and the NMEA writer may share one table.
+class LeapTable {
+ public:
+  LeapTable() = default;
+  LeapTable(const LeapTable&) = delete;
+  LeapTable& operator=(const LeapTable&) = delete;
 
-// Leap seconds at t, or kLeapUnknown when no row holds t. Loads the built-in table when the
-// table is empty.
-uint32_t GetLeapSeconds(const TimeMs& t);
-// Leap seconds at second minus those at first (a time no row holds counts 0), as a 32-bit
-// value; 0 when no table can be had.
-uint32_t GetLeapChanges(const TimeMs& first, const TimeMs& second);
-// The row holding t keeps its value, which is returned. Otherwise a row for the half year
-// containing t is appended with leap_seconds (returned), or kLeapUnknown when the table is
-// full. Never loads the built-in table.
-uint32_t SetLeapSeconds(const TimeMs& t, uint32_t leap_seconds);
+  // Replaces the rows from the [LEAP_SEC] section of the text the reader looks at (the reader
+  // is repositioned). False, with the rows unchanged, when the section is absent, has no
+  // entries or no valid entry. Of more than 32 valid entries the first 32 are kept.
+  bool ReadSection(JobSection& reader);
 
-// A copy of the current rows (for listings and checks).
-std::vector<LeapRow> LeapTableRows();
+  // Leap seconds at t, or kLeapUnknown when no row holds t. Loads the built-in rows when the
+  // table is empty.
+  uint32_t Get(const TimeMs& t);
+  // Leap seconds at second minus those at first (a time no row holds counts 0), as a 32-bit
+  // value; 0 when no table can be had.
+  uint32_t Changes(const TimeMs& first, const TimeMs& second);
+  // The row holding t keeps its value, which is returned. Otherwise a row for the half year
+  // containing t is appended with leap_seconds (returned), or kLeapUnknown when the table is
+  // full. Never loads the built-in rows.
+  uint32_t Set(const TimeMs& t, uint32_t leap_seconds);
 
-// Empties the table, as at library load. For tests only: the table is never emptied while
-// the library runs jobs.
-void ResetLeapTableForTesting();
+  // A copy of the current rows (for listings and checks).
+  std::vector<LeapRow> Rows() const;
+
+ private:
+  const LeapRow* RowHolding(uint32_t seconds) const;
+  void LoadBuiltInIfEmpty();
+
+  mutable TLock lock_{"leap_seconds"};
+  std::vector<LeapRow> rows_;
+};
 
 }  // namespace vox

@@ -2,17 +2,19 @@
 // One implementation per OS (posix/, win32/). Paths are UTF-8 byte strings here; the win32
 // implementation converts them to UTF-16 at the call.
 //
-// Thread safety: every function may be called from any thread; objects (Thread, Semaphore,
-// File, MappedFile) are used by one owner at a time unless said otherwise.
+// Thread safety: every function may be called from any thread; objects (Thread, Semaphore)
+// are used by one owner at a time unless said otherwise. The file layer has a header of its
+// own, file_system.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/file_system.h"
 
 namespace vox::platform {
 
@@ -94,73 +96,6 @@ std::string LastLibraryError();
 
 // Path of the module (shared library or executable) this code was loaded from.
 std::string OwnModulePath();
-
-// ---------------------------------------------------------------- temporary files
-
-// The temporary folder, with a trailing separator: TMPDIR, else /tmp/ (on Windows the
-// system's temporary path).
-std::string TempFolder();
-// Creates a new, uniquely named empty file in folder (which ends with a separator) whose
-// name starts with prefix; returns its path, or empty on failure. On POSIX the name is the
-// prefix, hexadecimal digits and ".tmp", created exclusively.
-std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
-// The device that discards everything written to it.
-const char* NullDevicePath();
-
-// ---------------------------------------------------------------- files
-
-enum class FileAccess { kRead, kWrite };
-enum class FileCreation {
-  kOpenExisting,  // fail when the file does not exist
-  kOpenOrCreate,  // keep an existing file's content
-  kCreateAlways,  // create, replacing (emptying) an existing file
-};
-
-// An open OS file. Sizes and offsets are 64-bit here; TBufFile narrows them.
-class File {
- public:
-  virtual ~File() = default;
-  virtual int64_t Size() const = 0;  // -1 if unknown
-  // Reads up to count bytes at the current offset; returns the number read, -1 on error.
-  virtual int64_t Read(void* destination, size_t count) = 0;
-  // Writes count bytes at the current offset; returns the number written, -1 on error.
-  virtual int64_t Write(const void* source, size_t count) = 0;
-  virtual bool Seek(int64_t offset) = 0;
-};
-
-// Opens a file; null on failure (LastSystemError() is set). hidden_temporary asks for the
-// hidden and temporary attributes where the OS has them.
-std::unique_ptr<File> OpenFile(const std::string& path, FileAccess access, FileCreation creation,
-                               bool hidden_temporary = false);
-
-// A read-only view of a whole file.
-class MappedFile {
- public:
-  virtual ~MappedFile() = default;
-  virtual const uint8_t* data() const = 0;
-  virtual size_t size() const = 0;
-};
-// Maps the whole open file read-only; null when mapping is not possible (also for an empty
-// file).
-std::unique_ptr<MappedFile> MapWholeFile(File& file);
-
-// Opens (creating or emptying) a text file for writing through the C runtime, for the
-// engine log: text mode where the C runtime translates line ends (CR LF on Windows). The
-// path is UTF-8 like every path here, so on Windows it goes through the wide-character open
-// (the narrow one would read it in the ANSI code page). Null on failure.
-std::FILE* OpenTextFileForWriting(const std::string& path);
-
-bool FileExists(const std::string& path);       // anything at the path
-bool DirectoryExists(const std::string& path);  // a folder at the path
-bool RemoveFile(const std::string& path);
-
-// What the buffer-size rule needs to know about the file system holding path.
-struct VolumeInfo {
-  bool known = false;   // false when the volume cannot be queried
-  bool remote = false;  // a network file system
-  uint64_t cluster_bytes = 0;
-};
-VolumeInfo QueryVolume(const std::string& path);
 
 // ---------------------------------------------------------------- clock and errors
 

@@ -2,10 +2,7 @@
 
 #include <cmath>
 
-#include "base/engine_log.h"
 #include "base/sat.h"
-#include "base/status.h"
-#include "job/leap_seconds.h"
 #include "raw/raw_decoder.h"
 #include "raw/signal_rules.h"
 
@@ -56,8 +53,9 @@ bool IsEpochTag(uint8_t tag) {
 
 }  // namespace
 
-std::unique_ptr<EpochStream> EpochStream::Open(TOccupItem& occupation, uint32_t interval_ms,
-                                               const TimeMs* from, const TimeMs* to) {
+std::unique_ptr<EpochStream> EpochStream::Open(TOccupItem& occupation, LeapTable& leaps,
+                                               uint32_t interval_ms, const TimeMs* from,
+                                               const TimeMs* to) {
   if (occupation.file == nullptr) return nullptr;
   const TimeMs first = occupation.first_epoch;
   const TimeMs last = occupation.last_epoch;
@@ -65,15 +63,16 @@ std::unique_ptr<EpochStream> EpochStream::Open(TOccupItem& occupation, uint32_t 
   if (from != nullptr && *from >= first && *from <= last) start = *from;
   if (to != nullptr && *to >= first && *to < last) end = *to;
   if (start > end) return nullptr;
-  std::unique_ptr<EpochStream> s(new EpochStream(occupation, start, end, interval_ms));
+  std::unique_ptr<EpochStream> s(new EpochStream(occupation, leaps, start, end, interval_ms));
   if (!s->Position()) return nullptr;
   return s;
 }
 
-EpochStream::EpochStream(TOccupItem& occupation, const TimeMs& start, const TimeMs& end,
-                         uint32_t interval_ms)
+EpochStream::EpochStream(TOccupItem& occupation, LeapTable& leaps, const TimeMs& start,
+                         const TimeMs& end, uint32_t interval_ms)
     : occupation_(occupation),
       file_(*occupation.file),
+      leaps_(leaps),
       start_(start),
       end_(end),
       interval_(interval_ms == occupation.file->epoch_interval_ms ? 0 : interval_ms),
@@ -84,11 +83,6 @@ EpochStream::EpochStream(TOccupItem& occupation, const TimeMs& start, const Time
 }
 
 EpochStream::~EpochStream() {
-  // A write that failed before has been traced then; only the closing flush is new here.
-  const bool nav_good = nav_output_.is_open() && nav_output_.status() == 0;
-  if (nav_output_.is_open() && !nav_output_.Close() && nav_good)
-    Trace("NMEA output %s: %s\n", occupation_.nmea_path.c_str(),
-          Status::SystemFailure("cannot write its last sentences").message().c_str());
   input_.Close();
 }
 
@@ -119,10 +113,10 @@ void EpochStream::TakeTimeReference(const TimeRefRecord& r) {
   time_ref_.gps = r.IsGps();
   const TimeMs t = ToTimeMs(r.time);
   if (r.has_leap) {
-    SetLeapSeconds(t, r.leap_seconds);
+    leaps_.Set(t, r.leap_seconds);
     time_ref_.leap_seconds = r.leap_seconds;
   } else {
-    const uint32_t leap = GetLeapSeconds(t);
+    const uint32_t leap = leaps_.Get(t);
     time_ref_.leap_seconds = leap == kLeapUnknown ? 0 : leap;
   }
 }
@@ -336,20 +330,6 @@ void EpochStream::ApplyForceCopy(vox_EpochSatData& out, SatSystem system) const 
     Put(out, PhaseValue(kL2P), out.values[PhaseValue(kL2C)]);
   if (on(kL2cToL2pCode) && Has(out, CodeValue(kL2C)))
     Put(out, CodeValue(kL2P), out.values[CodeValue(kL2C)]);
-}
-
-TBufFile* EpochStream::NavOutput(uint32_t open_mode) {
-  if (occupation_.nmea_path.empty()) return nullptr;
-  if (nav_state_ == NavState::kNotOpened) {
-    nav_counter_ = 0;
-    nav_state_ = nav_output_.OpenWrite(occupation_.nmea_path, open_mode) ? NavState::kOpened
-                                                                         : NavState::kFailed;
-    // Said once, when it happens: the stream then runs on without NMEA output.
-    if (nav_state_ == NavState::kFailed)
-      Trace("NMEA output %s: %s\n", occupation_.nmea_path.c_str(),
-            Status::SystemFailure("cannot create").message().c_str());
-  }
-  return nav_state_ == NavState::kOpened ? &nav_output_ : nullptr;
 }
 
 }  // namespace vox

@@ -6,13 +6,10 @@
 // remembered file position and the time reference that governs it), so the scan results of
 // the file item and the occupation must be in place before a stream is opened.
 //
-// The stream also owns the occupation's NMEA output; the exported adapter writes the
-// sentences into it through the NMEA writer.
-//
 // Threads: a stream belongs to one engine thread between open and close and takes no locks;
 // the items it reads are read-only while engines run (the navigation coordinates are read
-// without the solution lock, as a plain copy). Leap seconds go through the leap table, which
-// locks for itself.
+// without the solution lock, as a plain copy). Leap seconds go through the leap table the
+// stream is given, which locks for itself.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +19,7 @@
 #include "base/sat.h"
 #include "base/time_ms.h"
 #include "job/items.h"
+#include "job/leap_seconds.h"
 #include "raw/raw_records.h"
 #include "raw/record_reader.h"
 #include "vox/vox_sdk_epoch.h"
@@ -38,9 +36,11 @@ struct EpochTimeReference {
 class EpochStream {
  public:
   // Null when the occupation has no file or no epochs, when from lies after to (after
-  // clamping to the span), or when the file or its time reference cannot be read.
-  static std::unique_ptr<EpochStream> Open(TOccupItem& occupation, uint32_t interval_ms,
-                                           const TimeMs* from, const TimeMs* to);
+  // clamping to the span), or when the file or its time reference cannot be read. The stream
+  // dates UTC-based epochs by the leap table and adds the counts the file reports to it.
+  static std::unique_ptr<EpochStream> Open(TOccupItem& occupation, LeapTable& leaps,
+                                           uint32_t interval_ms, const TimeMs* from,
+                                           const TimeMs* to);
   ~EpochStream();
   EpochStream(const EpochStream&) = delete;
   EpochStream& operator=(const EpochStream&) = delete;
@@ -52,20 +52,14 @@ class EpochStream {
   // The next valid satellite of the delivered epoch.
   bool GetSatellite(vox_EpochSatData& out);
 
-  // The NMEA output for navigation solutions: opened (created) at the occupation's NMEA path
-  // with open_mode on the first call, then kept. Null when the occupation has no path or the
-  // open failed, which stays so for the life of the stream.
-  TBufFile* NavOutput(uint32_t open_mode);
-  uint32_t& nav_sentence_counter() { return nav_counter_; }
-  const std::string& nav_path() const { return occupation_.nmea_path; }
-
   const TimeMs& start() const { return start_; }
   const TimeMs& end() const { return end_; }
   uint32_t interval() const { return interval_; }
   const EpochTimeReference& time_reference() const { return time_ref_; }
 
  private:
-  EpochStream(TOccupItem& occupation, const TimeMs& start, const TimeMs& end, uint32_t interval_ms);
+  EpochStream(TOccupItem& occupation, LeapTable& leaps, const TimeMs& start, const TimeMs& end,
+              uint32_t interval_ms);
 
   bool Position();
   void TakeTimeReference(const TimeRefRecord& r);
@@ -83,10 +77,10 @@ class EpochStream {
   double CodeSeconds(double pseudorange, SatSystem system) const;
 
   enum class State { kReady, kDelivered };
-  enum class NavState { kNotOpened, kOpened, kFailed };
 
   TOccupItem& occupation_;
   TChainItem& file_;
+  LeapTable& leaps_;
   TimeMs start_;
   TimeMs end_;
   State state_ = State::kReady;
@@ -103,10 +97,6 @@ class EpochStream {
   ByteSpan blocks_;  // the satellite blocks not yet read
   uint32_t blocks_left_ = 0;
   uint8_t sat_count_ = 0;
-
-  TBufFile nav_output_;
-  uint32_t nav_counter_ = 0;
-  NavState nav_state_ = NavState::kNotOpened;
 };
 
 }  // namespace vox

@@ -5,9 +5,7 @@
 #include <cstdlib>
 
 #include "base/ellipsoid.h"
-#include "base/engine_log.h"
 #include "base/gps_time.h"
-#include "job/leap_seconds.h"
 
 namespace vox {
 namespace {
@@ -113,15 +111,15 @@ long NmeaZoneSeconds() {
   return NmeaZoneSeconds(value, platform::LocalClock(), platform::UtcClock());
 }
 
-uint32_t NmeaLeapSeconds(const TimeMs& t) {
-  const uint32_t leap = GetLeapSeconds(t);
+uint32_t NmeaLeapSeconds(LeapTable& leaps, const TimeMs& t) {
+  const uint32_t leap = leaps.Get(t);
   if (leap != kLeapUnknown) return leap;
   // A time past the table's last span (the built-in table stops in 2017) would otherwise be
   // shifted by 0xFFFFFFFF seconds, i.e. one second forward. The count of the latest span
   // that began before the time is the best knowledge there is, as leap seconds only grow.
   uint32_t best = 0;
   uint32_t best_begin = 0;
-  for (const LeapRow& row : LeapTableRows()) {
+  for (const LeapRow& row : leaps.Rows()) {
     if (row.begin <= t.seconds && row.begin >= best_begin) {
       best = row.leap_seconds;
       best_begin = row.begin;
@@ -171,27 +169,17 @@ std::string FormatNmeaFix(const NmeaFix& fix, bool first, long zone_seconds,
   return out;
 }
 
-Status WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix) {
+Status WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
+                    LeapTable& leaps) {
   if (!NmeaOutputGood(output)) return Status::Failure("not open for writing");
   const bool first = sentence_counter == 0;
   const std::string text =
-      FormatNmeaFix(fix, first, first ? NmeaZoneSeconds() : 0, NmeaLeapSeconds(fix.time));
+      FormatNmeaFix(fix, first, first ? NmeaZoneSeconds() : 0, NmeaLeapSeconds(leaps, fix.time));
   if (text.empty()) return Status::Failure("position is not a finite number");
   ++sentence_counter;
   output.Write(text.data(), static_cast<uint32_t>(text.size()));
   if (!NmeaOutputGood(output)) return Status::SystemFailure("cannot write");
   return Status::Ok();
-}
-
-void TraceNmeaFailure(const std::string& path, const Status& failure) {
-  Trace("NMEA output %s: %s\n", path.c_str(), failure.message().c_str());
-}
-
-void WriteNmeaFixOrTrace(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
-                         const std::string& path) {
-  const bool was_good = NmeaOutputGood(output);
-  const Status written = WriteNmeaFix(output, sentence_counter, fix);
-  if (!written && was_good && !NmeaOutputGood(output)) TraceNmeaFailure(path, written);
 }
 
 }  // namespace vox

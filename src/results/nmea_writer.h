@@ -2,7 +2,7 @@
 // becomes one $GPGGA sentence; the first sentence of a file is preceded by one $GPZDA
 // sentence with the date and the local time zone.
 //
-// The caller owns the file and its sentence counter (an epoch stream or a ray stream),
+// The caller owns the file and its sentence counter (an NmeaOutput, results/nmea_output.h),
 // opens the file and closes it. Writing a fix is safe from any thread as long as one output
 // is written by one thread at a time; the leap-second table takes its own lock.
 #pragma once
@@ -13,6 +13,7 @@
 #include "base/buf_file.h"
 #include "base/status.h"
 #include "base/time_ms.h"
+#include "job/leap_seconds.h"
 #include "platform/platform.h"
 
 namespace vox {
@@ -49,7 +50,7 @@ struct NmeaUtc {
 };
 NmeaUtc NmeaUtcTime(const TimeMs& gps_time, uint32_t leap_seconds);
 // The leap seconds the sentence of t is corrected by (see the .cpp for uncovered times).
-uint32_t NmeaLeapSeconds(const TimeMs& t);
+uint32_t NmeaLeapSeconds(LeapTable& leaps, const TimeMs& t);
 
 struct NmeaFix {
   TimeMs time{0, 0};  // GPS time
@@ -64,20 +65,11 @@ struct NmeaFix {
 std::string FormatNmeaFix(const NmeaFix& fix, bool first, long zone_seconds, uint32_t leap_seconds);
 
 // Writes one fix to an output whose status is good: the ZDA sentence when the counter is 0,
-// then the GGA sentence; raises the counter. Fails when the output's status is not good or the
-// position cannot be written (nothing written then), and when this write itself failed (with
-// the system's reason; later writes then fail as not good).
-Status WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix);
-
-// The engine log line of an NMEA output that failed: "NMEA output <path>: <reason>". The
-// solutions are the engine's, so a lost NMEA file does not fail the job, but it is not lost
-// in silence either.
-void TraceNmeaFailure(const std::string& path, const Status& failure);
-
-// WriteNmeaFix for the streams: the write that makes the output fail is traced, once; fixes
-// dropped before or after it (no position, an output already failed) are not.
-void WriteNmeaFixOrTrace(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
-                         const std::string& path);
+// then the GGA sentence, in UTC by the leap table; raises the counter. Fails when the output's
+// status is not good or the position cannot be written (nothing written then), and when this
+// write itself failed (with the system's reason; later writes then fail as not good).
+Status WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
+                    LeapTable& leaps);
 
 // True when the output is open with a good status.
 inline bool NmeaOutputGood(const TBufFile& output) {

@@ -9,20 +9,21 @@
 
 #include "base/buf_file.h"
 #include "job/items.h"
+#include "job/leap_seconds.h"
+#include "results/nmea_output.h"
 
 namespace vox {
 
 struct TRayStream {
-  explicit TRayStream(TFanItem& f) : fan(&f) {}
+  TRayStream(TFanItem& f, LeapTable& leaps) : fan(&f), nmea(leaps) {}
   TFanItem* fan;
-  TBufFile nmea;           // the fan's NMEA output; stays closed without a GGA path
-  uint32_t sentences = 0;  // sentences written to it (the first one brings the ZDA line)
+  NmeaOutput nmea;  // the fan's NMEA output; stays closed without a GGA path
 };
 
 // A stream for the fan, with its NMEA output opened (replacing an existing file) when the fan
-// has a GGA path. A failed open leaves the stream usable, without NMEA output. Null when
-// memory is short.
-std::unique_ptr<TRayStream> OpenRayStream(TFanItem& fan);
+// has a GGA path; its sentences are dated in UTC by the leap table. A failed open leaves the
+// stream usable, without NMEA output. Null when memory is short.
+std::unique_ptr<TRayStream> OpenRayStream(TFanItem& fan, LeapTable& leaps);
 // Flushes and closes the NMEA output and frees the stream (null: nothing). Returns 1.
 int CloseRayStream(TRayStream* stream);
 

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "base/le.h"
@@ -65,16 +63,15 @@ size_t WholeRecordsLength(const uint8_t* data, size_t size) {
 void TrimToWholeRecords(const std::string& path) {
   size_t keep = 0;
   {
-    auto file = platform::OpenFile(path, platform::FileAccess::kRead,
-                                   platform::FileCreation::kOpenExisting);
+    auto file = platform::Files().Open(path, platform::FileAccess::kRead,
+                                       platform::FileCreation::kOpenExisting);
     if (!file) return;
-    auto view = platform::MapWholeFile(*file);
-    if (!view) return;  // empty, or not mappable: nothing to cut
+    auto view = platform::LoadWholeFile(*file);
+    if (!view) return;  // empty, or unreadable: nothing to cut
     keep = WholeRecordsLength(view->data(), view->size());
     if (keep == view->size()) return;
   }
-  std::error_code ignored;
-  std::filesystem::resize_file(path, keep, ignored);
+  platform::Files().Resize(path, static_cast<int64_t>(keep));
 }
 
 }  // namespace
@@ -139,7 +136,7 @@ Status TResultFile::Close() {
   }
   // A file whose folder was removed while it was open takes every write and is gone
   // afterwards; such a result file was not written, whatever the writes said.
-  if (!platform::FileExists(path_)) return Status::Failure("gone after closing");
+  if (!platform::Files().Exists(path_)) return Status::Failure("gone after closing");
   return Status::Ok();
 }
 
@@ -201,11 +198,11 @@ bool TResultFile::WriteMessage(const char* text, uint32_t flags) {
 
 Status TResultFile::Append(const std::string& thread_file_path, size_t* copied_out) {
   if (copied_out != nullptr) *copied_out = 0;
-  auto file = platform::OpenFile(thread_file_path, platform::FileAccess::kRead,
-                                 platform::FileCreation::kOpenExisting);
+  auto file = platform::Files().Open(thread_file_path, platform::FileAccess::kRead,
+                                     platform::FileCreation::kOpenExisting);
   if (!file) return Status::SystemFailure("cannot open thread file " + thread_file_path);
-  auto view = platform::MapWholeFile(*file);
-  if (!view) return Status::SystemFailure("cannot map thread file " + thread_file_path);
+  auto view = platform::LoadWholeFile(*file);
+  if (!view) return Status::SystemFailure("cannot read thread file " + thread_file_path);
   const uint8_t* data = view->data();
   const size_t size = view->size();
   size_t copied = 0;

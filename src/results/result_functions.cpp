@@ -193,14 +193,14 @@ int SetNextRay(TResultFile& writer, TRayStream* stream, const vox_RayData* ray) 
   r.Bytes(bytes + offsetof(vox_RayData, hdop), 4)
       .Bytes(bytes + offsetof(vox_RayData, satellites), 4);
   writer.WriteRecord(kKindRay, r.data(), r.size());
-  if (NmeaOutputGood(stream->nmea)) {
+  if (stream->nmea.good()) {
     NmeaFix fix;
     fix.time = time;
     fix.x = p.x, fix.y = p.y, fix.z = p.z;
     fix.hdop = In<float>(ray, offsetof(vox_RayData, hdop));
     fix.satellites = In<uint32_t>(ray, offsetof(vox_RayData, satellites));
     fix.quality = RayQuality(ray_flags);
-    WriteNmeaFixOrTrace(stream->nmea, stream->sentences, fix, fan.nmea_path);
+    stream->nmea.Write(fix);
   }
   return 1;
 }

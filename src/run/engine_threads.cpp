@@ -64,7 +64,7 @@ uint32_t InitNewThread(TTask& task, vox_ThreadContext* context) {
   auto writer = std::make_unique<TResultFile>();
   writer->nesting_depth = task.result_file.nesting_depth;
   writer->result_version = task.result_file.result_version;
-  writer->set_path(platform::CreateUniqueTempFile(platform::TempFolder(), "VOX"));
+  writer->set_path(platform::Files().CreateUniqueTempFile(platform::TempFolder(), "VOX"));
   // A file that cannot be created leaves the writer closed: its records are lost, and the
   // merge at release finds nothing; the thread itself carries on.
   Status opened = writer->path().empty()
@@ -110,7 +110,7 @@ uint32_t DeleteThread(TTask& task, vox_ThreadContext* context) {
     task.worker_progress_sum += 100u - writer->progress;
   }
   if (!merged) ReportLostRecords(task, merged);
-  if (!writer->path().empty()) platform::RemoveFile(writer->path());
+  if (!writer->path().empty()) platform::Files().Remove(writer->path());
   return 0;
 }
 

@@ -16,7 +16,7 @@ TTask::~TTask() {
     Trace("thread writer not released: %p\n", static_cast<const void*>(writer));
     auto* owned = const_cast<TResultFile*>(writer);
     static_cast<void>(owned->Close());
-    if (!owned->path().empty()) platform::RemoveFile(owned->path());
+    if (!owned->path().empty()) platform::Files().Remove(owned->path());
     delete owned;
   }
   thread_writers.clear();

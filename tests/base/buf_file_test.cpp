@@ -1,43 +1,25 @@
 #include "base/buf_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "support/faulty_files.h"
+#include "support/scratch.h"
+
 namespace vox {
 namespace {
 
-namespace fs = std::filesystem;
+using test::FileCall;
 
 class BufFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "buf_file_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-
+  std::string Path(const char* name) const { return scratch_.File(name); }
   std::string MakeFile(const char* name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-    return Path(name);
-  }
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test::WriteFile(Path(name), bytes);
   }
   static std::string RandomBytes(size_t n) {
     std::mt19937 rng(12345);
@@ -47,7 +29,7 @@ class BufFileTest : public ::testing::Test {
     return s;
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_;
 };
 
 // Reads the file back in a mix of chunk sizes, single bytes and lines, then seeks back into
@@ -74,8 +56,9 @@ TEST_F(BufFileTest, MappedAndBufferedReadingDeliverTheSameBytes) {
 
   for (bool mapping : {true, false}) {
     SCOPED_TRACE(mapping ? "mapped" : "buffered");
+    test::FaultyFiles files;  // reads through the buffer where it refuses the mapping
+    if (!mapping) files.Fail(FileCall::kMap);
     TBufFile file;
-    file.set_mapping_allowed(mapping);
     ASSERT_TRUE(file.OpenRead(path));
     EXPECT_EQ(file.mapped(), mapping);
     EXPECT_EQ(file.file_size(), data.size());
@@ -90,8 +73,9 @@ TEST_F(BufFileTest, MappedAndBufferedReadingDeliverTheSameBytes) {
   // Seeks: into the current buffer, to a block behind it, to the start, and skipping reads.
   for (bool mapping : {true, false}) {
     SCOPED_TRACE(mapping ? "mapped" : "buffered");
+    test::FaultyFiles files;
+    if (!mapping) files.Fail(FileCall::kMap);
     TBufFile file;
-    file.set_mapping_allowed(mapping);
     ASSERT_TRUE(file.OpenRead(path));
     char buf[600];
     ASSERT_EQ(file.Read(nullptr, 30000), 30000u);  // null destination skips
@@ -115,8 +99,9 @@ TEST_F(BufFileTest, ShortReadSetsEndOfFileAndStopsFurtherReads) {
   const std::string path = MakeFile("ten.bin", "0123456789");
   for (bool mapping : {true, false}) {
     SCOPED_TRACE(mapping ? "mapped" : "buffered");
+    test::FaultyFiles files;
+    if (!mapping) files.Fail(FileCall::kMap);
     TBufFile file;
-    file.set_mapping_allowed(mapping);
     ASSERT_TRUE(file.OpenRead(path));
     char buf[6];
     EXPECT_EQ(file.Read(buf, 6), 6u);
@@ -136,8 +121,9 @@ TEST_F(BufFileTest, ReadLine) {
   const std::string path = MakeFile("lines.txt", "first\nsecond line\n\nlast");
   for (bool mapping : {true, false}) {
     SCOPED_TRACE(mapping ? "mapped" : "buffered");
+    test::FaultyFiles files;
+    if (!mapping) files.Fail(FileCall::kMap);
     TBufFile file;
-    file.set_mapping_allowed(mapping);
     ASSERT_TRUE(file.OpenRead(path));
     char line[8];
     EXPECT_EQ(file.ReadLine(line, sizeof line, '\n'), 6u);  // terminator consumed
@@ -168,7 +154,7 @@ TEST_F(BufFileTest, OpenFailureStopsEveryLaterOperation) {
   EXPECT_EQ(reader.status(), 0);  // back to the created state
 
   TBufFile folder;
-  EXPECT_FALSE(folder.OpenRead(dir_.string()));
+  EXPECT_FALSE(folder.OpenRead(scratch_.path().string()));
   EXPECT_EQ(folder.status(), kFileOpenFailed);
 
   TBufFile writer;
@@ -190,7 +176,7 @@ TEST_F(BufFileTest, WriteModes) {
   file.Seek(0);
   file.WriteByte('J');
   EXPECT_TRUE(file.Close());
-  EXPECT_EQ(Slurp(path), "Jello world");
+  EXPECT_EQ(test::ReadFile(path), "Jello world");
 
   ASSERT_TRUE(file.OpenWrite(path, kFileWrite | kFileAtEnd));
   EXPECT_EQ(file.tell(), 11);
@@ -198,7 +184,7 @@ TEST_F(BufFileTest, WriteModes) {
   file.Seek(0);  // continuing at the end is where it starts, not a rule for every write
   file.Write("M", 1);
   EXPECT_TRUE(file.Close());
-  EXPECT_EQ(Slurp(path), "Mello world!!");
+  EXPECT_EQ(test::ReadFile(path), "Mello world!!");
 
   ASSERT_TRUE(file.OpenWrite(path, kFileWrite | kFileAppend));
   file.Write("ab", 2);
@@ -208,7 +194,7 @@ TEST_F(BufFileTest, WriteModes) {
   file.WriteByte('e');
   EXPECT_EQ(file.file_size(), 18u);
   EXPECT_TRUE(file.Close());
-  EXPECT_EQ(Slurp(path), "Mello world!!abcde");
+  EXPECT_EQ(test::ReadFile(path), "Mello world!!abcde");
 
   // Writes larger than the buffer, then a rewrite across a buffer boundary.
   const std::string big = RandomBytes(100000);
@@ -262,41 +248,43 @@ TEST_F(BufFileTest, LargeWritesBetweenSmallOnesKeepTheirPlace) {
   }
 }
 
-// A file size limit makes the OS accept only part of a write, as a full disk would (set in a
-// forked child: POSIX only).
-#ifndef _WIN32
-TEST_F(BufFileTest, ShortWriteSetsTheErrorStatus) {
+// A full disk takes part of a write and refuses the rest; a device that fails a read. Each
+// failure sets the error status, stops every later operation and fails the close.
+TEST_F(BufFileTest, FailedWritesAndReadsSetTheErrorStatus) {
   const std::string path = Path("limited.bin");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{10000, 10000};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(10);
-    std::string bytes(30000, 'x');
-    TBufFile file;
-    if (!file.OpenWrite(path)) _exit(11);
-    file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    file.Flush();
-    if ((file.status() & kFileIoFailed) == 0) _exit(12);
-    if (file.Write("more", 4) != 0) _exit(13);  // nothing happens after a failure
-    if (file.Close()) _exit(14);                // and closing reports it
-    // A write larger than the buffer, which goes to the OS in one call, fails the same way
-    // and counts only the bytes the OS took.
-    if (!file.OpenWrite(path)) _exit(15);
-    if (file.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != 10000) _exit(16);
-    if ((file.status() & kFileIoFailed) == 0) _exit(17);
-    if (file.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) != 0) _exit(18);
-    if (file.Close()) _exit(19);
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_LE(fs::file_size(path), 10000u);
+  const std::string bytes(30000, 'x');
+  test::FaultyFiles files;
+  files.LimitFileSize(10000);
+  TBufFile file;
+  ASSERT_TRUE(file.OpenWrite(path));
+  file.Write(bytes.data(), 3000);
+  EXPECT_EQ(file.status(), 0);  // still in the buffer
+  file.Write(bytes.data(), 3000);
+  file.Write(bytes.data(), 3000);
+  file.Write(bytes.data(), 3000);
+  file.Flush();
+  EXPECT_EQ(file.status() & kFileIoFailed, kFileIoFailed);
+  EXPECT_EQ(file.Write("more", 4), 0u);
+  EXPECT_FALSE(file.Close());
+  // A write larger than the buffer goes to the OS in one call, and counts only what it took.
+  ASSERT_TRUE(file.OpenWrite(path));
+  EXPECT_EQ(file.Write(bytes.data(), static_cast<uint32_t>(bytes.size())), 10000u);
+  EXPECT_EQ(file.status() & kFileIoFailed, kFileIoFailed);
+  EXPECT_EQ(file.Write(bytes.data(), static_cast<uint32_t>(bytes.size())), 0u);
+  EXPECT_FALSE(file.Close());
+  EXPECT_EQ(test::ReadFile(path), bytes.substr(0, 10000));
+
+  // Half a file is worse than none: a whole-file read that fails part-way gives nothing.
+  const std::string big = MakeFile("big.bin", RandomBytes(200000));
+  files.Fail(FileCall::kMap);
+  files.Fail(FileCall::kRead, 1);
+  ASSERT_TRUE(file.OpenRead(big));
+  EXPECT_LT(file.Read(nullptr, 200000), 200000u);
+  EXPECT_EQ(file.status(), kFileIoFailed);
+  EXPECT_FALSE(file.Close());
+  files.Fail(FileCall::kRead, 1);
+  EXPECT_EQ(ReadWholeFile(big), "");
 }
-#endif  // _WIN32
 
 TEST(BufferSizeRule, VolumesAndPaths) {
   platform::VolumeInfo info;

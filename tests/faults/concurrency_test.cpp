@@ -1,5 +1,5 @@
-// Shared state under many threads at once: the process-wide leap-second table read and
-// extended from many threads, and the engine callbacks (progress and messages) called from
+// Shared state under many threads at once: a leap-second table read and extended from many
+// threads, and the engine callbacks (progress and messages) called from
 // many engine threads with writers of their own beside the task's writer. Run under the
 // thread sanitizer in CI; here they check that the values stay consistent.
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "run/run_state.h"
 #include "run/task.h"
 #include "support/scratch.h"
-#include "vox/vox_sdk_leap.h"
 
 namespace vox {
 namespace {
@@ -31,9 +30,9 @@ uint32_t SecondsIn(int year, bool second_half) {
 }
 
 TEST(LeapSecondsFromManyThreads, ReadersAndWritersKeepTheTableConsistent) {
-  ResetLeapTableForTesting();
-  const TimeMs known{13204 * kDay, 0};         // March 2016: 17 leap seconds
-  ASSERT_EQ(vox_GetLeapSeconds(&known), 17u);  // loads the built-in table
+  LeapTable table;
+  const TimeMs known{13204 * kDay, 0};  // March 2016: 17 leap seconds
+  ASSERT_EQ(table.Get(known), 17u);     // loads the built-in table
 
   // Writers report half years after the built-in table (racing for the same ones, and past
   // the table's capacity); readers query the built-in range and the changes across it.
@@ -44,12 +43,11 @@ TEST(LeapSecondsFromManyThreads, ReadersAndWritersKeepTheTableConsistent) {
       for (int i = 0; i < 200; ++i) {
         if (t % 2 == 0) {
           const TimeMs later{SecondsIn(2018 + (i / 2) % 20, i % 2 == 1), 0};
-          const uint32_t set = vox_SetLeapSeconds(&later, 18 + t);
-          if (set != 0xFFFFFFFFu && vox_GetLeapSeconds(&later) != set) ++wrong;
+          const uint32_t set = table.Set(later, 18 + t);
+          if (set != kLeapUnknown && table.Get(later) != set) ++wrong;
         } else {
-          if (vox_GetLeapSeconds(&known) != 17u) ++wrong;
-          const TimeMs origin{0, 0};
-          if (vox_GetLeapChanges(&origin, &known) != 17u) ++wrong;
+          if (table.Get(known) != 17u) ++wrong;
+          if (table.Changes(TimeMs{0, 0}, known) != 17u) ++wrong;
         }
       }
     });
@@ -58,13 +56,12 @@ TEST(LeapSecondsFromManyThreads, ReadersAndWritersKeepTheTableConsistent) {
     t.join();
   EXPECT_EQ(wrong.load(), 0);
   // No half year was added twice, and the table kept to its capacity.
-  const std::vector<LeapRow> rows = LeapTableRows();
+  const std::vector<LeapRow> rows = table.Rows();
   EXPECT_LE(rows.size(), 32u);
   for (size_t i = 0; i < rows.size(); ++i)
     for (size_t j = i + 1; j < rows.size(); ++j)
       EXPECT_TRUE(rows[i].end <= rows[j].begin || rows[j].end <= rows[i].begin)
           << "rows " << i << " and " << j << " overlap";
-  ResetLeapTableForTesting();
 }
 
 std::mutex g_events_mutex;

@@ -13,8 +13,7 @@ namespace {
 
 class LeapSectionFaultTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetLeapTableForTesting(); }
-  void TearDown() override { ResetLeapTableForTesting(); }
+  LeapTable table;
 };
 
 // Found by the job fuzz target: "Num=31980980" kept the job thread looking up (and tracing)
@@ -26,10 +25,10 @@ TEST_F(LeapSectionFaultTest, AHugeEntryCountIsReadInTimeBoundedByTheSection) {
         std::string("[JOB]\nName=x\n[LEAP_SEC]\nNum=") + num + "\n0=2006.0\n1=1981.5\n2=abc\n";
     JobSection reader(text);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(ReadLeapSection(reader));
+    EXPECT_TRUE(table.ReadSection(reader));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     // The entries that are there are read as ever.
-    const std::vector<LeapRow> rows = LeapTableRows();
+    const std::vector<LeapRow> rows = table.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].leap_seconds, 0u);
     EXPECT_EQ(rows[1].leap_seconds, 1u);
@@ -39,8 +38,8 @@ TEST_F(LeapSectionFaultTest, AHugeEntryCountIsReadInTimeBoundedByTheSection) {
 // The last entry of a section at the very end of the text, with no line feed after it.
 TEST_F(LeapSectionFaultTest, AnEntryAtTheEndOfTheTextIsStillRead) {
   JobSection reader("[LEAP_SEC]\nNum=1\n0=2006.0");
-  EXPECT_TRUE(ReadLeapSection(reader));
-  ASSERT_EQ(LeapTableRows().size(), 1u);
+  EXPECT_TRUE(table.ReadSection(reader));
+  ASSERT_EQ(table.Rows().size(), 1u);
 }
 
 }  // namespace

@@ -1,16 +1,12 @@
-// The result file when the disk misbehaves under it: the disk fills up part-way (a file-size
-// limit in a child process), or its folder disappears before the job closes it; and thread
-// files that cannot be created. In every case the writer must say it failed, and what is left
-// on disk must be a clean run of complete records.
+// The result file when the disk misbehaves under it: the disk fills up part-way, its folder
+// disappears before the job closes it, the merge cannot map a thread file, or a thread file
+// cannot be created. In every case the writer must say it failed, and what is left on disk
+// must be a clean run of complete records. The faults are played by the test file system;
+// the job test of the faults room fills a real disk in a child process.
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +15,7 @@
 #include "run/engine_threads.h"
 #include "run/run_state.h"
 #include "run/task.h"
+#include "support/faulty_files.h"
 #include "support/scratch.h"
 
 namespace vox {
@@ -61,63 +58,59 @@ class ResultFileFaultTest : public ::testing::Test {
   test::ScratchDir scratch_;
 };
 
-// A full disk is simulated with a file-size limit in a forked child, and a folder holding an
-// open file cannot be removed on Windows: both cases run on POSIX only.
-#ifndef _WIN32
-// Runs body in a child process whose files may not grow beyond limit bytes (writes beyond it
-// fail as on a full disk); returns the child's exit status.
-template <typename Body>
-int WithFileSizeLimit(rlim_t limit, Body body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit r{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &r);
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
 TEST_F(ResultFileFaultTest, AFullDiskFailsTheCloseAndLeavesOnlyWholeRecords) {
   const std::string path = scratch_.File("full.res");
   std::vector<uint8_t> payload(997);
   for (size_t i = 0; i < payload.size(); ++i)
     payload[i] = static_cast<uint8_t>(i);
   // Limits that fall inside the header, inside a record, on a record's end, and beyond the
-  // first buffer's worth of data.
-  for (rlim_t limit :
-       {rlim_t{7}, rlim_t{15 + 500}, rlim_t{15 + 2 * 1002}, rlim_t{70001}, rlim_t{300007}}) {
-    SCOPED_TRACE("file size limit " + std::to_string(limit));
-    const int status = WithFileSizeLimit(limit, [&] {
+  // first buffer's worth of data; the cut back to whole records maps the file or reads it.
+  for (int64_t limit : {7, 15 + 500, 15 + 2 * 1002, 70001, 300007}) {
+    for (bool mapping : {true, false}) {
+      SCOPED_TRACE("size limit " + std::to_string(limit) + (mapping ? ", mapped" : ", read"));
+      test::FaultyFiles files;
+      files.LimitFileSize(limit);
+      if (!mapping) files.Fail(test::FileCall::kMap);
       TResultFile f(path);
-      if (!f.Open()) return 3;
+      ASSERT_TRUE(f.Open());
       for (int i = 0; i < 400; ++i)
         f.WriteRecord(kKindVector, payload.data(), payload.size());
-      return f.Close() ? 0 : 1;
-    });
-    EXPECT_EQ(status, 1) << "the close must report the lost records";
-    const std::vector<uint8_t> bytes = ReadAll(path);
-    EXPECT_LE(bytes.size(), limit);
-    const std::vector<uint8_t> kinds = FramedKinds(bytes);
-    // No end record: the file is incomplete and says so.
-    EXPECT_TRUE(kinds.empty() || kinds.back() != kKindEnd);
+      const Status closed = f.Close();
+      EXPECT_FALSE(closed) << "the close must report the lost records";
+      // The reason is the full disk's, taken when the write failed, not whatever came later.
+      EXPECT_EQ(closed.system_code(), test::ErrorOf(test::FileCall::kWrite)) << closed.message();
+      const std::vector<uint8_t> bytes = ReadAll(path);
+      EXPECT_LE(bytes.size(), static_cast<size_t>(limit));
+      const std::vector<uint8_t> kinds = FramedKinds(bytes);
+      // No end record: the file is incomplete and says so.
+      EXPECT_TRUE(kinds.empty() || kinds.back() != kKindEnd);
+    }
   }
 }
 
+// Through the test file system, and on POSIX also through the OS's own (Windows does not
+// remove a folder that holds an open file).
 TEST_F(ResultFileFaultTest, AFileWhoseFolderIsGoneIsNotReportedAsWritten) {
-  const fs::path folder = scratch_.path() / "results";
-  fs::create_directories(folder);
-  TResultFile f((folder / "job.res").string());
-  ASSERT_TRUE(f.Open());
-  ASSERT_TRUE(f.WriteMessage("before the folder went", 1));
-  fs::remove_all(folder);
-  f.WriteMessage("after the folder went", 1);
-  EXPECT_FALSE(f.Close());
-  EXPECT_FALSE(fs::exists(folder / "job.res"));
+  for (bool real : {false, true}) {
+#ifdef _WIN32
+    if (real) break;
+#endif
+    const fs::path folder = scratch_.path() / (real ? "real" : "played");
+    fs::create_directories(folder);
+    std::optional<test::FaultyFiles> files;
+    if (!real) files.emplace();
+    TResultFile f((folder / "job.res").string());
+    ASSERT_TRUE(f.Open());
+    ASSERT_TRUE(f.WriteMessage("before the folder went", 1));
+    if (real)
+      fs::remove_all(folder);
+    else
+      files->RemoveFolder(folder.string());
+    f.WriteMessage("after the folder went", 1);
+    EXPECT_FALSE(f.Close());
+    EXPECT_FALSE(platform::Files().Exists((folder / "job.res").string()));
+  }
 }
-#endif  // _WIN32
 
 TEST_F(ResultFileFaultTest, AThreadFileThatIsCutShortGivesOnlyItsWholeRecords) {
   const std::string thread_path = scratch_.File("thread.tmp");
@@ -132,9 +125,12 @@ TEST_F(ResultFileFaultTest, AThreadFileThatIsCutShortGivesOnlyItsWholeRecords) {
   const std::vector<uint8_t> kinds = FramedKinds(whole);
   ASSERT_EQ(kinds.size(), 12u);  // header, ten messages, end
 
-  // Cut at every byte: the merge copies exactly the records that are whole before the cut.
+  // Cut at every byte: the merge copies exactly the records that are whole before the cut,
+  // whether it maps the thread file or has to read it.
   size_t previous = 0;
+  test::FaultyFiles files;
   for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    if (cut == whole.size() / 2) files.Fail(test::FileCall::kMap);
     test::WriteFile(thread_path, std::string(whole.begin(), whole.begin() + cut));
     TResultFile job(scratch_.File("job.res"));
     ASSERT_TRUE(job.Open());

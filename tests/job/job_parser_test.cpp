@@ -57,9 +57,6 @@ constexpr const char* kModule = "/opt/vox/lib/libvox.so";
 
 class JobParserTest : public ::testing::Test {
  protected:
-  void SetUp() override { ResetLeapTableForTesting(); }
-  void TearDown() override { ResetLeapTableForTesting(); }
-
   bool Parse(const std::string& text, uint32_t cpus = 4) {
     return ParseInto(text, binder, model, cpus).ok();
   }
@@ -69,11 +66,12 @@ class JobParserTest : public ::testing::Test {
     input.job_folder = folder;
     input.module_path = kModule;
     input.cpu_count = cpus;
-    return ParseJob(text, input, b, m);
+    return ParseJob(text, input, b, leaps, m);
   }
 
   std::string folder = "/jobs/";
   FakeBinder binder;
+  LeapTable leaps;
   JobModel model;
 };
 
@@ -489,8 +487,8 @@ TEST_F(JobParserTest, OmitListHoldsAtMost149Satellites) {
 
 TEST_F(JobParserTest, LeapSectionOfTheJobIsReadLast) {
   ASSERT_TRUE(Parse("[JOB]\n[LEAP_SEC]\nNum=1\n0=1980.0,2100.0\n"));
-  ASSERT_EQ(LeapTableRows().size(), 1u);
-  EXPECT_EQ(LeapTableRows()[0].end, 0xFFFFFFFFu);
+  ASSERT_EQ(leaps.Rows().size(), 1u);
+  EXPECT_EQ(leaps.Rows()[0].end, 0xFFFFFFFFu);
 }
 
 }  // namespace

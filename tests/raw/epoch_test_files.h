@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "job/items.h"
+#include "job/leap_seconds.h"
 #include "raw/epoch_stream.h"
 #include "raw/scan.h"
 #include "raw_test_files.h"
@@ -115,7 +116,7 @@ class ScannedFile {
 
   std::unique_ptr<EpochStream> Open(uint32_t interval = 0, const TimeMs* from = nullptr,
                                     const TimeMs* to = nullptr) {
-    return EpochStream::Open(occupation, interval, from, to);
+    return EpochStream::Open(occupation, leaps, interval, from, to);
   }
   // Clears what the scan decided about L2C and force copies, so a test sets only its own.
   void ClearRules() {
@@ -130,6 +131,7 @@ class ScannedFile {
  public:
   TChainItem file;
   TOccupItem occupation;
+  LeapTable leaps;  // the file's own table: what a stream adds stays with the file
   int status = 0;
 };
 

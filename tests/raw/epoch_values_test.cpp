@@ -1,26 +1,14 @@
-// Leap seconds, the GPS L2C rules, the NMEA output and damaged input of the epoch stream, in
-// both byte orders.
+// Leap seconds, the GPS L2C rules and damaged input of the epoch stream, in both byte orders.
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "epoch_test_files.h"
 #include "job/leap_seconds.h"
-#include "support/scratch.h"
 #include "vox/vox_sdk_epoch.h"
 
 namespace vox::test {
 namespace {
 
-// Some cases register a file's leap seconds with the process-wide table; each case starts
-// and leaves with the table empty, so that no other test (they share one process on Windows)
-// sees the rows it added.
-class EpochValuesTest : public ::testing::TestWithParam<RawOrder> {
- protected:
-  void SetUp() override { ResetLeapTableForTesting(); }
-  void TearDown() override { ResetLeapTableForTesting(); }
-};
+class EpochValuesTest : public ::testing::TestWithParam<RawOrder> {};
 
 // Code values of every system on one time scale, in GPS-time and UTC-based files of both
 // epoch record kinds, are checked value for value by the probe job test (probe_epoch_job_test).
@@ -37,7 +25,7 @@ TEST_P(EpochValuesTest, LeapSecondsOfTheRecordAreReportedToTheTable) {
   ASSERT_TRUE(s);
   EXPECT_EQ(s->time_reference().leap_seconds, 18u);
   EXPECT_FALSE(s->time_reference().gps);
-  EXPECT_EQ(GetLeapSeconds(t), 18u);
+  EXPECT_EQ(f.leaps.Get(t), 18u);
   EXPECT_EQ(FirstSatellite(*s)->values[0], 2.0e7 / kC - 18.0);
 }
 
@@ -96,58 +84,6 @@ TEST_P(EpochValuesTest, L2cUsableOnlyWithoutL2pLosesItsPhase) {
   EXPECT_EQ(d->values[kL2cPhase], -1.0);
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1))
-    ++n;
-  return n;
-}
-
-TEST_P(EpochValuesTest, FirstSolutionCreatesTheNmeaFileAndLaterOnesAppend) {
-  ScannedFile f(BuildFile(GetParam(), Seconds(51, 10, 13)));
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("vox_epoch_nmea_" + std::to_string(::getpid()) + ".txt"))
-                               .string();
-  {
-    std::ofstream old(path);
-    old << "left over from an earlier run\n";
-  }
-  f.occupation.nmea_path = path;
-  vox_NavSolutionData sol{};
-  sol.seconds = At(10).seconds;
-  sol.ms = 0;
-  sol.x = 4000000.0, sol.y = 1000000.0, sol.z = 4800000.0;
-  sol.sat_count = 7;
-  sol.hdop = 1.25;
-  for (int pass = 0; pass < 2; ++pass) {
-    void* s = f.Open().release();
-    ASSERT_NE(s, nullptr);
-    EXPECT_EQ(vox_SetEpochNavSolutionEx(s, &sol), 0);
-    EXPECT_EQ(vox_SetEpochNavSolutionEx(s, &sol), 0);
-    EXPECT_EQ(vox_CloseEpochStream(s), 1);
-    const std::string text = ReadFile(path);
-    EXPECT_EQ(text.find("left over"), std::string::npos);
-    EXPECT_EQ(Count(text, "$GPZDA"), 1u) << "each stream starts a fresh file";
-    EXPECT_EQ(Count(text, "$GPGGA"), 2u);
-    EXPECT_NE(text.find(",1,07,1.2,"), std::string::npos) << "quality 1, satellites, HDOP";
-  }
-  std::filesystem::remove(path);
-}
-
-TEST_P(EpochValuesTest, NoNmeaPathOrAFailedOutputDropsSolutions) {
-  ScannedFile f(BuildFile(GetParam(), Seconds(51, 10, 13)));
-  vox_NavSolutionData sol{};
-  void* s = f.Open().release();
-  EXPECT_EQ(vox_SetEpochNavSolutionEx(s, &sol), 0);
-  EXPECT_EQ(static_cast<EpochStream*>(s)->NavOutput(0x2), nullptr);
-  vox_CloseEpochStream(s);
-  f.occupation.nmea_path = "/nonexistent-folder/for/sure/out.nmea";
-  s = f.Open().release();
-  EXPECT_EQ(vox_SetEpochNavSolutionEx(s, &sol), 0);
-  EXPECT_EQ(static_cast<EpochStream*>(s)->NavOutput(0x2), nullptr);
-  vox_CloseEpochStream(s);
-}
-
 TEST_P(EpochValuesTest, NullArgumentsAndBrokenFilesGiveNothing) {
   EXPECT_EQ(vox_FindEpoch(nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(vox_GetNextEpoch(nullptr, nullptr), 0);
@@ -156,19 +92,16 @@ TEST_P(EpochValuesTest, NullArgumentsAndBrokenFilesGiveNothing) {
   EXPECT_EQ(vox_CloseEpochStream(nullptr), 1);
 
   ScannedFile f(BuildFile(GetParam(), Seconds(51, 10, 13)));
-  void* s = f.Open().release();
-  EXPECT_EQ(vox_FindEpoch(s, nullptr, nullptr), 0);
-  vox_CloseEpochStream(s);
-
   f.occupation.time_ref_position = f.occupation.first_epoch_position;  // not a time reference
   EXPECT_FALSE(f.Open());
 
   TOccupItem lonely(9);
-  EXPECT_FALSE(EpochStream::Open(lonely, 0, nullptr, nullptr));
+  LeapTable leaps;
+  EXPECT_FALSE(EpochStream::Open(lonely, leaps, 0, nullptr, nullptr));
   TOccupItem empty(8);
   TChainItem file(8, "/nonexistent", false, false);
   empty.SetFile(&file);
-  EXPECT_FALSE(EpochStream::Open(empty, 0, nullptr, nullptr)) << "no epochs";
+  EXPECT_FALSE(EpochStream::Open(empty, leaps, 0, nullptr, nullptr)) << "no epochs";
 }
 
 TEST_P(EpochValuesTest, TruncatedFileEndsTheStream) {

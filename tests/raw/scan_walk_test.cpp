@@ -19,10 +19,13 @@
 #include "raw/scan_rules.h"
 #include "raw/signal_rules.h"
 #include "scan_test_util.h"
+#include "support/faulty_files.h"
 
 namespace vox {
 namespace {
 
+using test::FaultyFiles;
+using test::FileCall;
 using voxtools::RawOrder;
 using voxtools::RawWriter;
 
@@ -154,11 +157,12 @@ void ReferenceEpoch(Reference& ref, ByteSpan body, bool tag51) {
   if (h.sat_count > ref.max_satellites) ref.max_satellites = h.sat_count;
 }
 
-// Walks the file through the buffer (mapping off) and scans its epochs the reference way.
+// Walks the file through the buffer (mapping refused) and scans its epochs the reference way.
 Reference ReferenceScan(const std::string& path) {
   Reference ref;
+  FaultyFiles files;
+  files.Fail(FileCall::kMap);
   TBufFile file;
-  file.set_mapping_allowed(false);
   EXPECT_TRUE(file.OpenRead(path));
   RecordReader reader(file);
   const RawStart start = reader.Start();
@@ -350,8 +354,9 @@ struct ReadStep {
 };
 
 std::vector<ReadStep> ReadAll(const std::string& path, bool mapping) {
+  FaultyFiles files;
+  if (!mapping) files.Fail(FileCall::kMap);
   TBufFile file;
-  file.set_mapping_allowed(mapping);
   EXPECT_TRUE(file.OpenRead(path));
   EXPECT_EQ(file.mapped(), mapping);
   RecordReader reader(file);

@@ -59,7 +59,8 @@ TEST_P(StationTest, EveryEpochSatelliteAndValueReachesTheEpochStream) {
 
   const TextObs text = ReadTextObs(Path(".05o"));
   ASSERT_EQ(c.file->epoch_count, text.epochs.size());
-  auto stream = EpochStream::Open(*c.occupation, 0, nullptr, nullptr);
+  LeapTable leaps;
+  auto stream = EpochStream::Open(*c.occupation, leaps, 0, nullptr, nullptr);
   ASSERT_TRUE(stream);
   EXPECT_TRUE(stream->time_reference().gps);
   EXPECT_EQ(stream->time_reference().leap_seconds, 13u);  // from the navigation header
@@ -191,7 +192,8 @@ TEST(RinexConversion, MultiGnssFilesKeepEverySatelliteTheRecordsCanCarry) {
     ASSERT_EQ(c.run.exit_code, 0) << c.run.err;
     ASSERT_EQ(c.status, kScanComplete);
     const TextObs text = ReadTextObs(obs, 1);
-    auto stream = EpochStream::Open(*c.occupation, 0, nullptr, nullptr);
+    LeapTable leaps;
+    auto stream = EpochStream::Open(*c.occupation, leaps, 0, nullptr, nullptr);
     ASSERT_TRUE(stream);
     vox_EpochData epoch;
     ASSERT_TRUE(stream->Find(nullptr, epoch));

@@ -1,9 +1,11 @@
-#include "results/nmea_writer.h"
+#include "results/nmea_output.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -59,12 +61,11 @@ TEST(NmeaTime, LeapSecondsMoveTheTimeBack) {
 }
 
 TEST(NmeaTime, UncoveredTimesUseTheLatestKnownCount) {
-  ResetLeapTableForTesting();
-  EXPECT_EQ(NmeaLeapSeconds(TimeMsFromDate(2017, 3, 1)), 18u);
+  LeapTable leaps;
+  EXPECT_EQ(NmeaLeapSeconds(leaps, TimeMsFromDate(2017, 3, 1)), 18u);
   // The built-in table ends in mid-2017; later times keep its last count.
-  EXPECT_EQ(NmeaLeapSeconds(TimeMsFromDate(2021, 3, 1)), 18u);
-  EXPECT_EQ(NmeaLeapSeconds(TimeMsFromDate(2016, 3, 1)), 17u);
-  ResetLeapTableForTesting();
+  EXPECT_EQ(NmeaLeapSeconds(leaps, TimeMsFromDate(2021, 3, 1)), 18u);
+  EXPECT_EQ(NmeaLeapSeconds(leaps, TimeMsFromDate(2016, 3, 1)), 17u);
 }
 
 TEST(NmeaTime, ZoneFromTheClocksWhenTheValueIs28800) {
@@ -109,26 +110,32 @@ TEST(NmeaSentences, ZdaWithZoneThenGga) {
 
 class NmeaOutputTest : public testing::Test {
  protected:
-  void TearDown() override { ResetLeapTableForTesting(); }
+  LeapTable leaps;
 };
+
+std::string FileText(const std::string& path) {
+  const auto bytes = test::ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Counts the ZDA and the other sentences of a text.
+std::pair<size_t, size_t> ZdaAndGga(const std::string& text) {
+  size_t zda = 0, gga = 0;
+  for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; ++at)
+    (text.compare(at, 6, "$GPZDA") == 0 ? zda : gga) += 1;
+  return {zda, gga};
+}
 
 TEST_F(NmeaOutputTest, FirstFixWritesZdaThenGgaAndLaterFixesOnlyGga) {
   const std::string path = test::TempPath("out.nmea");
-  TBufFile out;
-  ASSERT_TRUE(out.OpenWrite(path, kNmeaOpenMode));
-  uint32_t counter = 0;
-  EXPECT_TRUE(WriteNmeaFix(out, counter, FixAt(45.5, 350.0, 100.0)));
-  EXPECT_TRUE(WriteNmeaFix(out, counter, FixAt(-33.25, 151.2, -20.0)));
-  EXPECT_EQ(counter, 2u);
+  NmeaOutput out(leaps);
+  ASSERT_TRUE(out.Open(path));
+  EXPECT_TRUE(out.Write(FixAt(45.5, 350.0, 100.0)));
+  EXPECT_TRUE(out.Write(FixAt(-33.25, 151.2, -20.0)));
+  EXPECT_EQ(out.sentences(), 2u);
   ASSERT_TRUE(out.Close());
-  const auto bytes = test::ReadBytes(path);
-  const std::string text(bytes.begin(), bytes.end());
-  size_t zda = 0, gga = 0;
-  for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; ++at) {
-    (text.compare(at, 6, "$GPZDA") == 0 ? zda : gga) += 1;
-  }
-  EXPECT_EQ(zda, 1u);
-  EXPECT_EQ(gga, 2u);
+  const std::string text = FileText(path);
+  EXPECT_EQ(ZdaAndGga(text), std::make_pair(size_t{1}, size_t{2}));
   EXPECT_NE(text.find(",3315.0000000,S,"), std::string::npos);
   // Every sentence's checksum is the XOR between "$" and "*".
   for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; ++at) {
@@ -162,25 +169,50 @@ TEST_F(NmeaOutputTest, FirstFixWritesZdaThenGgaAndLaterFixesOnlyGga) {
 #endif
 }
 
-TEST_F(NmeaOutputTest, AnOutputThatCannotBeCreatedReceivesNothing) {
-  TBufFile out;
-  EXPECT_FALSE(out.OpenWrite("/nonexistent-folder/x/out.nmea", kNmeaOpenMode));
-  uint32_t counter = 0;
-  EXPECT_FALSE(WriteNmeaFix(out, counter, FixAt(10, 10, 0)));
-  EXPECT_EQ(counter, 0u);
-  TBufFile never_opened;
-  EXPECT_FALSE(WriteNmeaFix(never_opened, counter, FixAt(10, 10, 0)));
+// Each output starts its file afresh (an old file or an earlier output's sentences are
+// replaced), and opening again keeps the open file.
+TEST_F(NmeaOutputTest, AnOutputReplacesTheFileOnceAndKeepsIt) {
+  const std::string path = test::TempPath("again.nmea");
+  {
+    NmeaOutput earlier(leaps);
+    ASSERT_TRUE(earlier.Open(path));
+    EXPECT_TRUE(earlier.Write(FixAt(10, 10, 0)));
+  }
+  NmeaOutput out(leaps);
+  ASSERT_TRUE(out.Open(path));
+  EXPECT_TRUE(out.Write(FixAt(10, 10, 0)));
+  ASSERT_TRUE(out.Open(path));
+  EXPECT_TRUE(out.Write(FixAt(10, 10, 0)));
+  ASSERT_TRUE(out.Close());
+  EXPECT_EQ(ZdaAndGga(FileText(path)), std::make_pair(size_t{1}, size_t{2}));
+}
+
+TEST_F(NmeaOutputTest, WithoutAPathOrAFileNothingIsWrittenAndNoOpenIsRetried) {
+  NmeaOutput no_path(leaps);
+  EXPECT_FALSE(no_path.Open(""));
+  EXPECT_FALSE(no_path.Write(FixAt(10, 10, 0)));
+  NmeaOutput never_opened(leaps);
+  EXPECT_FALSE(never_opened.Write(FixAt(10, 10, 0)));
+
+  const std::string folder = test::TempPath("late-folder");
+  std::filesystem::remove_all(folder);
+  NmeaOutput out(leaps);
+  EXPECT_FALSE(out.Open(folder + "/out.nmea"));
+  // The folder appearing later changes nothing: the stream goes on without the output.
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(out.Open(folder + "/out.nmea"));
+  EXPECT_FALSE(out.Write(FixAt(10, 10, 0)));
+  EXPECT_EQ(out.sentences(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/out.nmea"));
 }
 
 TEST_F(NmeaOutputTest, APositionThatIsNotANumberIsDropped) {
-  const std::string path = test::TempPath("nan.nmea");
-  TBufFile out;
-  ASSERT_TRUE(out.OpenWrite(path, kNmeaOpenMode));
-  uint32_t counter = 0;
+  NmeaOutput out(leaps);
+  ASSERT_TRUE(out.Open(test::TempPath("nan.nmea")));
   NmeaFix fix = FixAt(10, 10, 0);
   fix.x = std::nan("");
-  EXPECT_FALSE(WriteNmeaFix(out, counter, fix));
-  EXPECT_EQ(counter, 0u);
+  EXPECT_FALSE(out.Write(fix));
+  EXPECT_EQ(out.sentences(), 0u);
 }
 
 }  // namespace

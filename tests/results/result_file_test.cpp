@@ -1,7 +1,6 @@
 #include "results/result_file.h"
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "result_test_util.h"
 #include "results/plot_description.h"
 #include "results/record_builder.h"
+#include "support/faulty_files.h"
 
 namespace vox {
 namespace {
@@ -134,9 +134,10 @@ TEST(ResultFileFraming, WritesAfterCloseFail) {
 
 // A full disk must show in Close's result even when the end record still sat in the buffer.
 TEST(ResultFileFraming, CloseReportsAFailedFinalFlush) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  TResultFile writer("/dev/full");
-  if (!writer.Open()) GTEST_SKIP() << "/dev/full cannot be opened for writing";
+  test::FaultyFiles files;
+  files.Fail(test::FileCall::kWrite);
+  TResultFile writer(TempPath("full.res"));
+  ASSERT_TRUE(writer.Open());
   writer.WriteMessage("lost", 1);
   EXPECT_FALSE(writer.Close());
 }

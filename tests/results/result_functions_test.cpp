@@ -38,7 +38,6 @@ class ResultFunctionsTest : public testing::Test {
     vector_ = vectors_.Append(new TVectorItem(3, p1_, p2_));
     fan_ = fans_.Append(new TFanItem(4, p1_, nullptr));
   }
-  void TearDown() override { ResetLeapTableForTesting(); }
   std::vector<test::RawRecord> CloseAndRead() {
     EXPECT_TRUE(writer_.Close());
     return test::SplitRecords(test::ReadBytes(path_));
@@ -72,6 +71,7 @@ class ResultFunctionsTest : public testing::Test {
   TPointItem* p2_;
   TVectorItem* vector_;
   TFanItem* fan_;
+  LeapTable leaps_;
   TLock lock_{"solution"};
   uint32_t done_units_ = 0;
 };
@@ -203,7 +203,7 @@ TEST(RayFlags, RecordFlagsAndQuality) {
 TEST_F(ResultFunctionsTest, RayWithBit13GoesToBothOutputsWithQuality0) {
   fan_->nmea_path = test::TempPath("fan.nmea");
   fan_->position[0] = 1.0;
-  auto stream = OpenRayStream(*fan_);
+  auto stream = OpenRayStream(*fan_, leaps_);
   ASSERT_TRUE(stream);
   const Cartesian c = GeodeticToCartesian(GpsEllipsoid(), Geodetic{0.8, 0.2, 50.0});
   vox_RayData ray{};
@@ -237,7 +237,7 @@ TEST_F(ResultFunctionsTest, RayWithBit13GoesToBothOutputsWithQuality0) {
 
 TEST_F(ResultFunctionsTest, RayStreamWithoutOutputStillWritesTheRecord) {
   fan_->nmea_path = "/nonexistent-folder/x.nmea";
-  auto stream = OpenRayStream(*fan_);
+  auto stream = OpenRayStream(*fan_, leaps_);
   ASSERT_TRUE(stream);
   vox_RayData ray{};
   EXPECT_EQ(SetNextRay(writer_, stream.get(), &ray), 1);

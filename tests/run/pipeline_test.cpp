@@ -9,6 +9,7 @@
 #include "run/pipeline.h"
 #include "run/run_context.h"
 #include "run/run_state.h"
+#include "support/faulty_files.h"
 #include "support/scratch.h"
 
 namespace vox {
@@ -105,6 +106,16 @@ TEST_F(PipelineTest, UnreadableOrUnsubstitutableJobFileEndsWith5AndLeavesWindowA
                              open + "': cannot substitute variables: a \"$(\" is never closed\n");
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("O.res")));
   CloseControlWindow(window_);
+}
+
+// The disk fills while the result file is written: the job reports that its result file
+// could not be completed, and the file holds no more than the disk took.
+TEST_F(PipelineTest, AResultFileThatCannotBeCompletedEndsWith11) {
+  const std::string result = scratch_.File("full.res");
+  test::FaultyFiles files;
+  files.LimitFileSize(40);
+  EXPECT_EQ(RunText(test::JobText("Full", result)), 11u);
+  EXPECT_LE(std::filesystem::file_size(result), 40u);
 }
 
 TEST_F(PipelineTest, EmptyJobFileEndsWith5) {

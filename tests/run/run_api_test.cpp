@@ -1,12 +1,8 @@
 // Whole jobs through the public host API of libvox.so, as a host runs them.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -259,27 +255,6 @@ TEST_F(RunApiTest, CallbackRegisteredAfterTheEndIsCalledAtOnceWith7) {
   EXPECT_EQ(SendEngineControl(h, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&g_pair)), 8u);
   std::lock_guard lock(g_recorder.mutex);
   EXPECT_EQ(g_recorder.exit_codes, (std::vector<uint32_t>{5}));  // already, on this thread
-}
-
-TEST_F(RunApiTest, ResultFileThatCannotBeCompletedEndsWith11) {
-  // A file size limit lets the result file open but makes its closing write fail: run
-  // voxrun under one, in a child process.
-  const std::string job =
-      vox::test::WriteFile(scratch_.File("full.job"), vox::test::JobText("Full", "full.res"));
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit limit{40, 40};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);
-    execl(VOX_VOXRUN, "voxrun", "--quiet", job.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 11);
-  EXPECT_LE(std::filesystem::file_size(scratch_.File("full.res")), 40u);
 }
 
 }  // namespace

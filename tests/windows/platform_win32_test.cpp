@@ -74,35 +74,19 @@ TEST(Win32Threads, SlotValuesAreReleasedWhenTheirThreadEnds) {
 
 // ---------------------------------------------------------------- files
 
-TEST(Win32Files, TemporaryNamesCarryThePrefixAndTheFilesExist) {
-  const std::string folder = TempFolder();
-  ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(folder.back(), '\\');
-  const std::string a = CreateUniqueTempFile(folder, "VOX");
-  const std::string b = CreateUniqueTempFile(folder, "OUT");
-  ASSERT_FALSE(a.empty());
-  ASSERT_FALSE(b.empty());
-  EXPECT_EQ(Name(a).rfind("VOX", 0), 0u);
-  EXPECT_EQ(Name(b).rfind("OUT", 0), 0u);
-  EXPECT_EQ(Name(a).substr(Name(a).size() - 4), ".tmp");
-  EXPECT_TRUE(FileExists(a));
-  EXPECT_FALSE(DirectoryExists(a));
-  EXPECT_TRUE(DirectoryExists(folder));
-  EXPECT_TRUE(RemoveFile(a));
-  EXPECT_TRUE(RemoveFile(b));
-  EXPECT_FALSE(FileExists(a));
+// What differs from POSIX (the rest is in tests/platform/files_test.cpp): the system's
+// temporary names, write sharing, the hidden and temporary attributes, the error codes.
+TEST(Win32Files, TemporaryNamesSharingAttributesAndErrors) {
+  EXPECT_EQ(TempFolder().back(), '\\');
   EXPECT_STREQ(NullDevicePath(), "nul");
-}
-
-TEST(Win32Files, WriteReadMapAndReplace) {
-  const std::string path = CreateUniqueTempFile(TempFolder(), "VOX");
+  const std::string path = OsFiles().CreateUniqueTempFile(TempFolder(), "OUTPUT");
+  EXPECT_EQ(Name(path).rfind("OUT", 0), 0u);
   {
-    auto file = OpenFile(path, FileAccess::kWrite, FileCreation::kCreateAlways, true);
+    auto file = OsFiles().Open(path, FileAccess::kWrite, FileCreation::kCreateAlways, true);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->Write("0123456789", 10), 10);
     // Unlike POSIX, a file being written cannot be opened for reading: readers share only
     // reading, and the writer holds write access.
-    EXPECT_FALSE(OpenFile(path, FileAccess::kRead, FileCreation::kOpenExisting));
+    EXPECT_FALSE(OsFiles().Open(path, FileAccess::kRead, FileCreation::kOpenExisting));
   }
   // Wine keeps no hidden or temporary attribute for files on a Unix file system.
   if (GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") == nullptr) {
@@ -110,41 +94,19 @@ TEST(Win32Files, WriteReadMapAndReplace) {
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_TEMPORARY);
   }
-  {
-    auto file = OpenFile(path, FileAccess::kRead, FileCreation::kOpenExisting);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file->Size(), 10);
-    auto view = MapWholeFile(*file);
-    ASSERT_TRUE(view);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(view->data()), view->size()), "0123456789");
-    ASSERT_TRUE(file->Seek(6));
-    char tail[8] = {};
-    EXPECT_EQ(file->Read(tail, sizeof tail), 4);
-    EXPECT_STREQ(tail, "6789");
-    EXPECT_FALSE(file->Seek(-1));
-  }
-  {
-    auto file = OpenFile(path, FileAccess::kWrite, FileCreation::kCreateAlways);
-    ASSERT_TRUE(file);
-  }
-  auto emptied = OpenFile(path, FileAccess::kRead, FileCreation::kOpenExisting);
-  ASSERT_TRUE(emptied);
-  EXPECT_EQ(emptied->Size(), 0);
-  EXPECT_FALSE(MapWholeFile(*emptied));  // nothing to map
-  emptied.reset();
-  EXPECT_TRUE(RemoveFile(path));
-  EXPECT_FALSE(OpenFile(path, FileAccess::kRead, FileCreation::kOpenExisting));
+  EXPECT_TRUE(OsFiles().Remove(path));
+  EXPECT_FALSE(OsFiles().Open(path, FileAccess::kRead, FileCreation::kOpenExisting));
   EXPECT_EQ(LastSystemError(), static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(Win32Files, VolumesReportTheirClusterSize) {
-  VolumeInfo local = QueryVolume(TempFolder() + "x.res");
+  VolumeInfo local = OsFiles().QueryVolume(TempFolder() + "x.res");
   ASSERT_TRUE(local.known);
   EXPECT_FALSE(local.remote);
   EXPECT_GE(local.cluster_bytes, 512u);
-  EXPECT_TRUE(QueryVolume("relative.res").known);  // the current directory's drive
-  EXPECT_FALSE(QueryVolume("").known);
-  EXPECT_FALSE(QueryVolume("Q:\\no-such-drive\\x.res").known);
+  EXPECT_TRUE(OsFiles().QueryVolume("relative.res").known);  // the current directory's drive
+  EXPECT_FALSE(OsFiles().QueryVolume("").known);
+  EXPECT_FALSE(OsFiles().QueryVolume("Q:\\no-such-drive\\x.res").known);
 }
 
 // The engine log lives in the user's temporary folder, whose name may hold characters
@@ -156,17 +118,17 @@ TEST(Win32Files, TextFilesOpenUnderNonAsciiFoldersAndEndTheirLinesInCrLf) {
   MultiByteToWideChar(CP_UTF8, 0, folder.c_str(), -1, wide.data(), wide_length);
   ASSERT_TRUE(CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
   const std::string path = folder + "\\log.txt";
-  std::FILE* log = OpenTextFileForWriting(path);
+  std::FILE* log = OsFiles().OpenTextFileForWriting(path);
   ASSERT_NE(log, nullptr);
   std::fputs("first\nsecond\n", log);
   std::fclose(log);
-  auto file = OpenFile(path, FileAccess::kRead, FileCreation::kOpenExisting);
+  auto file = OsFiles().Open(path, FileAccess::kRead, FileCreation::kOpenExisting);
   ASSERT_TRUE(file);
   char bytes[32] = {};
   EXPECT_EQ(file->Read(bytes, sizeof bytes), 15);
   EXPECT_STREQ(bytes, "first\r\nsecond\r\n");
   file.reset();
-  EXPECT_TRUE(RemoveFile(path));
+  EXPECT_TRUE(OsFiles().Remove(path));
   RemoveDirectoryW(wide.c_str());
 }
 

@@ -201,7 +201,9 @@ void ObsReader::HeaderLine(const std::string& line, int& pending_types, char& ty
     }
     for (int i = 0; i < 13 && pending_types > 0; ++i, --pending_types) {
       const std::string t = Trim(Column(line, 7 + 4 * i, 3));
-      if (t.size() != 3) Fail("observation type missing");
+      // Receivers add pseudo-observables of their own (a two-letter channel number, "X1"):
+      // such a type keeps its column and is simply not converted.
+      if (t.empty()) Fail("observation type missing");
       header_.types_v3[types_system].push_back(t);
     }
   }

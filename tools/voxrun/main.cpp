@@ -5,12 +5,6 @@
 // The job runs on the library's job thread; this thread only watches: it registers the host
 // callback, redraws the progress, turns Ctrl-C into a break request and waits for the exit
 // code. voxrun exits with the job's exit code.
-#include <signal.h>
-#include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +15,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/console.h"
 #include "progress_view.h"
 #include "vox/vox_host.h"
 
@@ -46,17 +41,6 @@ void VOX_CALL OnJobEvent(void* context, uint32_t code, uint32_t value) {
     watch->exit_code = value;
     watch->ended = true;
     watch->ended_signal.notify_all();
-  }
-}
-
-volatile sig_atomic_t g_interrupts = 0;
-
-void OnInterrupt(int) {
-  g_interrupts = g_interrupts + 1;
-  if (g_interrupts >= 2) {
-    static const char text[] = "\nvoxrun: aborted\n";
-    (void)!write(STDERR_FILENO, text, sizeof text - 1);
-    _exit(kAbortExitCode);
   }
 }
 
@@ -127,14 +111,7 @@ int main(int argc, char** argv) {
   app.add_option("JOBFILE", job_file, "The job file to run")->required();
   CLI11_PARSE(app, argc, argv);
 
-#ifdef _WIN32
-  signal(SIGINT, OnInterrupt);
-#else
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-#endif
+  vox::console::CountInterrupts("\nvoxrun: aborted\n", kAbortExitCode);
 
   std::vector<const char*> definitions;
   for (const std::string& v : variables)
@@ -151,23 +128,19 @@ int main(int argc, char** argv) {
   vox_HostCallbackPair callback{OnJobEvent, &watch};
   SendEngineControl(handle, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&callback));
 
-  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  const bool terminal = vox::console::IsTerminal(stdout);
   voxrun::ProgressView view(stdout, terminal, quiet);
   bool name_shown = false;
   bool break_sent = false;
   std::unique_lock lock(watch.mutex);
   while (!watch.ended) {
     watch.ended_signal.wait_for(lock, std::chrono::milliseconds(100));
-#ifdef _WIN32
-    // The control window lives on this thread, and the job's end waits until it has handled
-    // its close: keep handling its messages.
+    // The control window lives on this thread (on Windows), and the job's end waits until it
+    // has handled its close: keep handling its messages.
     lock.unlock();
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageA(&message);
+    vox::console::DispatchWaitingMessages();
     lock.lock();
-#endif
-    if (g_interrupts > 0 && !break_sent) {
+    if (vox::console::Interrupts() > 0 && !break_sent) {
       SendEngineControl(handle, VOX_CMD_BREAK, 0);
       break_sent = true;
       view.Note("break requested; press Ctrl-C again to abort");

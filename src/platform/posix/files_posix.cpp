@@ -1,5 +1,6 @@
-// POSIX implementation of platform.h: files, file mapping, volumes and temporary files.
+// POSIX implementation of file_system.h: files, mapping, locks, volumes and temporary files.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -13,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 
 namespace vox::platform {
 namespace {
@@ -65,6 +66,8 @@ class PosixFile final : public File {
     }
     return ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(-1);
   }
+
+  bool Sync() override { return ::fsync(fd_) == 0; }
 
  private:
   int fd_;
@@ -124,71 +127,136 @@ std::string ParentFolder(const std::string& path) {
   return path.substr(0, slash);
 }
 
-}  // namespace
-
-std::unique_ptr<File> OpenFile(const std::string& path, FileAccess access, FileCreation creation,
-                               bool /*hidden_temporary: POSIX has no such attributes*/) {
-  int flags = O_CLOEXEC | (access == FileAccess::kRead ? O_RDONLY : O_WRONLY);
-  switch (creation) {
-    case FileCreation::kOpenExisting:
-      break;
-    case FileCreation::kOpenOrCreate:
-      flags |= O_CREAT;
-      break;
-    case FileCreation::kCreateAlways:
-      flags |= O_CREAT | O_TRUNC;
-      break;
-  }
+// Opens path with flags, retrying when a signal interrupts the call.
+int OpenRetrying(const char* path, int flags, mode_t permissions) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = ::open(path, flags, permissions);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nullptr;
-  // A folder opens for reading on POSIX but is no file for us.
-  struct stat st;
-  int error = 0;
-  if (::fstat(fd, &st) != 0)
-    error = errno;
-  else if (S_ISDIR(st.st_mode))
-    error = EISDIR;
-  if (error != 0) {
-    ::close(fd);
-    errno = error;
-    return nullptr;
+  return fd;
+}
+
+// A rename is on the disk once the folder that holds the name is.
+bool SyncFolder(const std::string& folder) {
+  const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, FileAccess access, FileCreation creation,
+                             bool /*hidden_temporary: POSIX has no such attributes*/) override {
+    int flags = O_CLOEXEC | (access == FileAccess::kRead ? O_RDONLY : O_WRONLY);
+    if (creation == FileCreation::kOpenOrCreate) flags |= O_CREAT;
+    if (creation == FileCreation::kCreateAlways) flags |= O_CREAT | O_TRUNC;
+    const int fd = OpenRetrying(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    // A folder opens for reading on POSIX but is no file for us.
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+      error = errno;
+    else if (S_ISDIR(st.st_mode))
+      error = EISDIR;
+    if (error != 0) {
+      ::close(fd);
+      errno = error;
+      return nullptr;
+    }
+    return std::make_unique<PosixFile>(fd);
   }
-  return std::make_unique<PosixFile>(fd);
-}
 
-std::unique_ptr<MappedFile> MapWholeFile(File& file) {
-  auto* posix = dynamic_cast<PosixFile*>(&file);
-  if (posix == nullptr) return nullptr;
-  int64_t size = posix->Size();
-  if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
-  void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, posix->fd(), 0);
-  if (view == MAP_FAILED) return nullptr;
-  return std::make_unique<PosixMappedFile>(view, static_cast<size_t>(size));
-}
+  std::unique_ptr<MappedFile> Map(File& file) override {
+    auto* posix = dynamic_cast<PosixFile*>(&file);
+    if (posix == nullptr) return nullptr;
+    const int64_t size = posix->Size();
+    if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
+    void* view = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, posix->fd(), 0);
+    if (view == MAP_FAILED) return nullptr;
+    return std::make_unique<PosixMappedFile>(view, static_cast<size_t>(size));
+  }
 
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+  // flock, not fcntl: an fcntl lock belongs to the process and is lost when any of its
+  // descriptors of the file closes, and it does not keep two openings in one process apart.
+  bool Lock(File& file) override {
+    auto* posix = dynamic_cast<PosixFile*>(&file);
+    if (posix == nullptr) {
+      errno = EBADF;
+      return false;
+    }
+    for (;;) {
+      if (::flock(posix->fd(), LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
 
-bool DirectoryExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+  bool Resize(const std::string& path, int64_t size) override {
+    return size >= 0 && ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+  }
 
-bool RemoveFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0;
-}
+  bool Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    SyncFolder(ParentFolder(to));  // best effort: some file systems cannot sync a folder
+    return true;
+  }
 
-// A file about to be created does not exist yet, so its folder answers for it.
-VolumeInfo QueryVolume(const std::string& path) {
-  VolumeInfo info;
-  if (path.empty()) return info;
-  if (!QueryOne(path, info)) QueryOne(ParentFolder(path), info);
-  return info;
+  bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  bool IsFolder(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override {
+    static std::atomic<uint32_t> counter{0};
+    std::string base = folder;
+    if (!base.empty() && base.back() != '/') base += '/';
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const uint32_t seed = static_cast<uint32_t>(::getpid()) * 2654435761u ^
+                          static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec);
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+      const uint32_t number = seed + counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B9u;
+      char digits[9];
+      std::snprintf(digits, sizeof digits, "%X", number);
+      const std::string path = base + prefix + digits + ".tmp";
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        ::close(fd);
+        return path;
+      }
+      if (errno != EEXIST && errno != EINTR) return std::string();
+    }
+    return std::string();
+  }
+
+  std::FILE* OpenTextFileForWriting(const std::string& path) override {
+    return std::fopen(path.c_str(), "w");  // no line-end translation on POSIX
+  }
+
+  // A file about to be created does not exist yet, so its folder answers for it.
+  VolumeInfo QueryVolume(const std::string& path) override {
+    VolumeInfo info;
+    if (path.empty()) return info;
+    if (!QueryOne(path, info)) QueryOne(ParentFolder(path), info);
+    return info;
+  }
+};
+
+}  // namespace
+
+FileSystem& OsFiles() {
+  // Never destroyed: files may still be closed while the process exits.
+  static FileSystem* const os = new PosixFileSystem;
+  return *os;
 }
 
 std::string TempFolder() {
@@ -198,35 +266,8 @@ std::string TempFolder() {
   return folder;
 }
 
-std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
-  static std::atomic<uint32_t> counter{0};
-  std::string base = folder;
-  if (!base.empty() && base.back() != '/') base += '/';
-  struct timespec now;
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  uint32_t seed = static_cast<uint32_t>(::getpid()) * 2654435761u ^
-                  static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec);
-  for (int attempt = 0; attempt < 100000; ++attempt) {
-    uint32_t number = seed + counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B9u;
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%X", number);
-    std::string path = base + prefix + digits + ".tmp";
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-    if (errno != EEXIST && errno != EINTR) return std::string();
-  }
-  return std::string();
-}
-
 const char* NullDevicePath() {
   return "/dev/null";
-}
-
-std::FILE* OpenTextFileForWriting(const std::string& path) {
-  return std::fopen(path.c_str(), "w");  // no line-end translation on POSIX
 }
 
 }  // namespace vox::platform

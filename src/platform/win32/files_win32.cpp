@@ -1,9 +1,9 @@
-// Win32 implementation of platform.h: files, file mapping, volumes and temporary files.
+// Win32 implementation of file_system.h: files, mapping, locks, volumes and temporary files.
 #include <windows.h>
 
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/file_system.h"
 #include "platform/win32/win32_text.h"
 
 namespace vox::platform {
@@ -65,6 +65,8 @@ class Win32File final : public File {
     return SetFilePointerEx(handle_, target, nullptr, FILE_BEGIN) != 0;
   }
 
+  bool Sync() override { return FlushFileBuffers(handle_) != 0; }
+
  private:
   HANDLE handle_;
 };
@@ -111,68 +113,126 @@ DWORD Attributes(const std::string& path) {
   return GetFileAttributesW(win32::WideFromUtf8(path).c_str());
 }
 
+std::wstring Wide(const std::string& path) {
+  return win32::WideFromUtf8(path);
+}
+
+class Win32FileSystem final : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, FileAccess access, FileCreation creation,
+                             bool hidden_temporary) override {
+    DWORD disposition = OPEN_EXISTING;
+    if (creation == FileCreation::kOpenOrCreate) disposition = OPEN_ALWAYS;
+    if (creation == FileCreation::kCreateAlways) disposition = CREATE_ALWAYS;
+    const DWORD attributes =
+        hidden_temporary ? FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
+    HANDLE handle =
+        CreateFileW(Wide(path).c_str(), access == FileAccess::kRead ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ, nullptr, disposition, attributes, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32File>(handle);
+  }
+
+  std::unique_ptr<MappedFile> Map(File& file) override {
+    auto* win = dynamic_cast<Win32File*>(&file);
+    if (win == nullptr) return nullptr;
+    const int64_t size = win->Size();
+    if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
+    HANDLE mapping = CreateFileMappingW(win->handle(), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (mapping == nullptr) return nullptr;
+    const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    if (view == nullptr) {
+      CloseHandle(mapping);
+      return nullptr;
+    }
+    return std::make_unique<Win32MappedFile>(mapping, view, static_cast<size_t>(size));
+  }
+
+  bool Lock(File& file) override {
+    auto* win = dynamic_cast<Win32File*>(&file);
+    if (win == nullptr) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+    OVERLAPPED from_start = {};
+    return LockFileEx(win->handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                      MAXDWORD, MAXDWORD, &from_start) != 0;
+  }
+
+  bool Resize(const std::string& path, int64_t size) override {
+    if (size < 0) {
+      SetLastError(ERROR_NEGATIVE_SEEK);
+      return false;
+    }
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    const bool resized = SetFilePointerEx(handle, end, nullptr, FILE_BEGIN) && SetEndOfFile(handle);
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    SetLastError(error);
+    return resized;
+  }
+
+  bool Rename(const std::string& from, const std::string& to) override {
+    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  }
+
+  bool Remove(const std::string& path) override { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+  bool Exists(const std::string& path) override {
+    return Attributes(path) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool IsFolder(const std::string& path) override {
+    const DWORD attributes = Attributes(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  // The system makes the name from the first three characters of the prefix, hexadecimal
+  // digits and ".tmp", and creates the file.
+  std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) override {
+    wchar_t name[MAX_PATH];
+    if (GetTempFileNameW(Wide(folder).c_str(), Wide(prefix).c_str(), 0, name) == 0) return {};
+    return win32::Utf8FromWide(name);
+  }
+
+  // The path is UTF-8 like every path here, so it goes through the wide-character open (the
+  // narrow one would read it in the ANSI code page).
+  std::FILE* OpenTextFileForWriting(const std::string& path) override {
+    return _wfopen(Wide(path).c_str(), L"wt");
+  }
+
+  VolumeInfo QueryVolume(const std::string& path) override {
+    VolumeInfo info;
+    if (path.empty()) return info;
+    const std::wstring root = VolumeRoot(Wide(path));
+    if (root.empty()) return info;
+    if (GetDriveTypeW(root.c_str()) == DRIVE_REMOTE) {
+      info.known = true;
+      info.remote = true;
+      return info;
+    }
+    DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
+    if (!GetDiskFreeSpaceW(root.c_str(), &sectors_per_cluster, &bytes_per_sector, &free_clusters,
+                           &clusters)) {
+      return info;
+    }
+    info.known = true;
+    info.cluster_bytes = static_cast<uint64_t>(sectors_per_cluster) * bytes_per_sector;
+    return info;
+  }
+};
+
 }  // namespace
 
-std::unique_ptr<File> OpenFile(const std::string& path, FileAccess access, FileCreation creation,
-                               bool hidden_temporary) {
-  DWORD disposition = OPEN_EXISTING;
-  if (creation == FileCreation::kOpenOrCreate) disposition = OPEN_ALWAYS;
-  if (creation == FileCreation::kCreateAlways) disposition = CREATE_ALWAYS;
-  const DWORD attributes =
-      hidden_temporary ? FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY : FILE_ATTRIBUTE_NORMAL;
-  HANDLE handle = CreateFileW(win32::WideFromUtf8(path).c_str(),
-                              access == FileAccess::kRead ? GENERIC_READ : GENERIC_WRITE,
-                              FILE_SHARE_READ, nullptr, disposition, attributes, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
-  return std::make_unique<Win32File>(handle);
-}
-
-std::unique_ptr<MappedFile> MapWholeFile(File& file) {
-  auto* win = dynamic_cast<Win32File*>(&file);
-  if (win == nullptr) return nullptr;
-  int64_t size = win->Size();
-  if (size <= 0 || static_cast<uint64_t>(size) > SIZE_MAX) return nullptr;
-  HANDLE mapping = CreateFileMappingW(win->handle(), nullptr, PAGE_READONLY, 0, 0, nullptr);
-  if (mapping == nullptr) return nullptr;
-  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-  if (view == nullptr) {
-    CloseHandle(mapping);
-    return nullptr;
-  }
-  return std::make_unique<Win32MappedFile>(mapping, view, static_cast<size_t>(size));
-}
-
-bool FileExists(const std::string& path) {
-  return Attributes(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool DirectoryExists(const std::string& path) {
-  DWORD attributes = Attributes(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool RemoveFile(const std::string& path) {
-  return DeleteFileW(win32::WideFromUtf8(path).c_str()) != 0;
-}
-
-VolumeInfo QueryVolume(const std::string& path) {
-  VolumeInfo info;
-  if (path.empty()) return info;
-  const std::wstring root = VolumeRoot(win32::WideFromUtf8(path));
-  if (root.empty()) return info;
-  if (GetDriveTypeW(root.c_str()) == DRIVE_REMOTE) {
-    info.known = true;
-    info.remote = true;
-    return info;
-  }
-  DWORD sectors_per_cluster = 0, bytes_per_sector = 0, free_clusters = 0, clusters = 0;
-  if (!GetDiskFreeSpaceW(root.c_str(), &sectors_per_cluster, &bytes_per_sector, &free_clusters,
-                         &clusters)) {
-    return info;
-  }
-  info.known = true;
-  info.cluster_bytes = static_cast<uint64_t>(sectors_per_cluster) * bytes_per_sector;
-  return info;
+FileSystem& OsFiles() {
+  // Never destroyed: files may still be closed while the process exits.
+  static FileSystem* const os = new Win32FileSystem;
+  return *os;
 }
 
 std::string TempFolder() {
@@ -184,23 +244,8 @@ std::string TempFolder() {
   return folder;
 }
 
-// The system makes the name from the first three characters of the prefix, hexadecimal
-// digits and ".tmp", and creates the file.
-std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {
-  wchar_t name[MAX_PATH];
-  if (GetTempFileNameW(win32::WideFromUtf8(folder).c_str(), win32::WideFromUtf8(prefix).c_str(), 0,
-                       name) == 0) {
-    return std::string();
-  }
-  return win32::Utf8FromWide(name);
-}
-
 const char* NullDevicePath() {
   return "nul";
-}
-
-std::FILE* OpenTextFileForWriting(const std::string& path) {
-  return _wfopen(win32::WideFromUtf8(path).c_str(), L"wt");
 }
 
 }  // namespace vox::platform

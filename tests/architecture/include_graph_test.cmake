@@ -1,0 +1,205 @@
+# Checks every include of src/, tools/ and engines/ against the direction of dependencies:
+#  - a room includes its own headers, the public headers (vox/...) and the headers of the
+#    rooms below it only: platform <- base <- job <- engine, raw, results <- run <- api
+#    (engine, raw and results know job; run knows all three);
+#  - only src/platform/ includes an OS header: everywhere else an angle include names a
+#    header of the C++ standard library (or, in tools/, of a package the tools use);
+#  - no include climbs out of its folder ("../"), which would step round the rooms' roots;
+#  - tools/ include no room's header, except the tools' raw reader (tools/lib/raw_inspect*),
+#    which reads through the raw room, and the tools' console (platform/console.h);
+#  - engines/ include the public headers and the standard library alone, as a third party's;
+#  - the rooms' link graph in src/CMakeLists.txt is the same table.
+# Run as: cmake -DSOURCE_DIR=<checkout> -P include_graph_test.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+include(${CMAKE_CURRENT_LIST_DIR}/room_table.cmake)
+
+set(standard_headers
+  algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
+  chrono cinttypes climits clocale cmath compare complex concepts condition_variable coroutine
+  csetjmp csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype
+  deque exception execution filesystem format forward_list fstream functional future
+  initializer_list iomanip ios iosfwd iostream istream iterator latch limits list locale map
+  memory memory_resource mutex new numbers numeric optional ostream queue random ranges ratio
+  regex scoped_allocator semaphore set shared_mutex source_location span sstream stack
+  stdexcept stop_token streambuf string string_view syncstream system_error thread tuple
+  type_traits typeindex typeinfo unordered_map unordered_set utility valarray variant vector
+  version)
+# Packages the tools may use (scripts/install-deps.sh installs them).
+set(tool_package_prefixes "CLI/" "nlohmann/" "Eigen/" "GeographicLib/" "proj.h" "zlib.h"
+  "archive.h" "archive_entry.h")
+
+set(failures "")
+macro(fail text)
+  list(APPEND failures "${text}")
+endmacro()
+
+function(includes_of file quoted angled)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  set(q "")
+  set(a "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+      list(APPEND q "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+      list(APPEND a "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${quoted} "${q}" PARENT_SCOPE)
+  set(${angled} "${a}" PARENT_SCOPE)
+endfunction()
+
+function(is_standard header out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(header IN_LIST standard_headers)
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(room_of_include header out)
+  set(${out} "" PARENT_SCOPE)
+  if(header MATCHES "^([a-z]+)/")
+    if(CMAKE_MATCH_1 IN_LIST rooms)
+      set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+# ---------------------------------------------------------------- src/
+foreach(room IN LISTS rooms)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/src/${room}/*.h ${SOURCE_DIR}/src/${room}/*.cpp)
+  if(NOT files)
+    fail("src/${room}: no sources found")
+  endif()
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+    get_filename_component(folder ${file} DIRECTORY)
+    includes_of(${file} quoted angled)
+    foreach(header IN LISTS quoted)
+      room_of_include(${header} target)
+      if(header MATCHES "\\.\\./")
+        fail("${name}: includes \"${header}\", which climbs out of its folder")
+      elseif(target)
+        if(NOT target IN_LIST visible_${room})
+          fail("${name}: includes \"${header}\", but ${room}/ may not see ${target}/")
+        endif()
+      elseif(NOT header MATCHES "^vox/" AND NOT EXISTS ${folder}/${header})
+        fail("${name}: includes \"${header}\", which is neither a room's nor a public header")
+      endif()
+    endforeach()
+    if(NOT room STREQUAL "platform")
+      foreach(header IN LISTS angled)
+        is_standard(${header} ok)
+        if(NOT ok)
+          fail("${name}: includes <${header}>, but only src/platform/ includes OS headers")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endforeach()
+
+# ---------------------------------------------------------------- tools/
+file(GLOB_RECURSE tool_files ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
+foreach(file IN LISTS tool_files)
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+  includes_of(${file} quoted angled)
+  foreach(header IN LISTS quoted)
+    if(header MATCHES "\\.\\./")
+      fail("${name}: includes \"${header}\", which climbs out of its folder")
+      continue()
+    endif()
+    room_of_include(${header} target)
+    if(NOT target)
+      continue()
+    endif()
+    if(name MATCHES "^tools/lib/raw_inspect" AND target IN_LIST visible_raw)
+      continue()
+    endif()
+    if(header STREQUAL "platform/console.h")
+      continue()
+    endif()
+    fail("${name}: includes \"${header}\", but tools use the public headers and the tools' libraries")
+  endforeach()
+  foreach(header IN LISTS angled)
+    is_standard(${header} ok)
+    foreach(prefix IN LISTS tool_package_prefixes)
+      string(FIND "${header}" "${prefix}" at)
+      if(at EQUAL 0)
+        set(ok TRUE)
+      endif()
+    endforeach()
+    if(NOT ok)
+      fail("${name}: includes <${header}>, but only src/platform/ includes OS headers")
+    endif()
+  endforeach()
+endforeach()
+
+# ---------------------------------------------------------------- engines/
+# An engine includes its own headers and those of engines/common (its include root); a C
+# engine the C names of the standard headers (<string.h> for <cstring>).
+file(GLOB_RECURSE engine_files ${SOURCE_DIR}/engines/*.h ${SOURCE_DIR}/engines/*.c
+  ${SOURCE_DIR}/engines/*.cpp)
+foreach(file IN LISTS engine_files)
+  file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+  get_filename_component(folder ${file} DIRECTORY)
+  includes_of(${file} quoted angled)
+  foreach(header IN LISTS quoted)
+    if(header MATCHES "^vox/")
+      continue()
+    endif()
+    room_of_include(${header} target)
+    if(target OR header MATCHES "\\.\\./" OR
+       (NOT EXISTS ${folder}/${header} AND NOT EXISTS ${SOURCE_DIR}/engines/common/${header}))
+      fail("${name}: includes \"${header}\", but engines use the public headers alone")
+    endif()
+  endforeach()
+  foreach(header IN LISTS angled)
+    is_standard(${header} ok)
+    if(header MATCHES "^vox/")
+      set(ok TRUE)
+    elseif(header MATCHES "^([a-z]+)\\.h$")
+      set(c_name "c${CMAKE_MATCH_1}")
+      if(c_name IN_LIST standard_headers)
+        set(ok TRUE)
+      endif()
+    endif()
+    if(NOT ok)
+      fail("${name}: includes <${header}>, but engines use the public headers alone")
+    endif()
+  endforeach()
+endforeach()
+
+# ---------------------------------------------------------------- the link graph
+file(STRINGS ${SOURCE_DIR}/src/CMakeLists.txt link_lines REGEX "^vox_room_below\\(")
+set(linked_rooms "")
+foreach(line IN LISTS link_lines)
+  string(REGEX REPLACE "^vox_room_below\\(([^)]*)\\).*" "\\1" arguments "${line}")
+  separate_arguments(arguments)
+  list(POP_FRONT arguments room)
+  list(APPEND linked_rooms ${room})
+  set(expected ${below_${room}})
+  list(SORT expected)
+  list(SORT arguments)
+  if(NOT "${arguments}" STREQUAL "${expected}")
+    list(JOIN arguments " " got)
+    list(JOIN expected " " want)
+    fail("src/CMakeLists.txt: ${room} links [${got}], the direction says [${want}]")
+  endif()
+endforeach()
+foreach(room IN LISTS rooms)
+  if(below_${room} AND NOT room IN_LIST linked_rooms)
+    list(JOIN below_${room} " " want)
+    fail("src/CMakeLists.txt: ${room} links none of [${want}]")
+  endif()
+endforeach()
+
+list(LENGTH failures count)
+if(count GREATER 0)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "${count} include(s) against the direction of dependencies:\n  ${text}")
+endif()
+list(LENGTH tool_files tools_count)
+list(LENGTH engine_files engines_count)
+message(STATUS "include graph: src/, ${tools_count} tools files and ${engines_count} engine "
+  "files follow the direction")
