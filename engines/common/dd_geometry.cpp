@@ -287,6 +287,9 @@ std::vector<int> AmbiguityColumns::Assign(const std::vector<SatGeometry>& g, con
       const int sat = g[k].obs->sat;
       const auto ref = refs.find(g[k].obs->system);
       if (ref == refs.end() || sat == ref->second || !g[k].HasPhase(signal)) continue;
+      // Without its reference the epoch has no double difference of this system and signal;
+      // a column there would have no observation at all, and its arc ends here.
+      if (ReferenceIndex(g, refs, g[k].obs->system, &signal) == g.size()) continue;
       const std::pair<int, int> key{sat, static_cast<int>(signal)};
       auto it = open_.find(key);
       size_t arc;

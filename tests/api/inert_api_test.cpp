@@ -66,20 +66,14 @@ int32_t CallAll(Canvas* c) {
   return sum;
 }
 
-TEST(InertExports, ReturnZeroAndLeaveRecordsAlone) {
+TEST(InertExports, ReturnZeroLeaveRecordsAloneAndWriteNothingToAnOpenEngineLog) {
+  vox::testing::TraceCapture log;
+  ASSERT_TRUE(vox::EngineLogIsOpen());
+  vox::Trace("before\n");
   EXPECT_EQ(CallAll(nullptr), 0);
   Canvas c;
   EXPECT_EQ(CallAll(&c), 0);
   EXPECT_TRUE(c.Untouched());
-}
-
-TEST(InertExports, WriteNothingToAnOpenEngineLog) {
-  vox::testing::TraceCapture log;
-  ASSERT_TRUE(vox::EngineLogIsOpen());
-  vox::Trace("before\n");
-  Canvas c;
-  CallAll(&c);
-  CallAll(nullptr);
   vox::Trace("after\n");
   EXPECT_EQ(log.Text(), "before\nafter\n");
 }

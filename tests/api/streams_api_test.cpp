@@ -9,6 +9,7 @@
 #include "job/trace_capture.h"
 #include "run/run_state.h"
 #include "run/task.h"
+#include "support/fields.h"
 #include "support/scratch.h"
 #include "vox/vox_engine.h"
 
@@ -120,10 +121,7 @@ TEST_F(StreamsApiTest, OccupationStreamTracesAndFillsByRequest) {
 TEST_F(StreamsApiTest, NavCoordWithoutPointIsStoredButReportsZero) {
   task.job.occupations.Append(new TOccupItem(4));
   vox_NavCoordData in{};
-  in.x = 1;
-  in.y = 2;
-  in.z = 3;
-  in.sx = in.sy = in.sz = 0.5f;
+  in.x = 1, in.y = 2, in.z = 3, in.sx = in.sy = in.sz = 0.5f;
   vox_NavCoordData out{};
   EXPECT_EQ(vox_GetNavCoord(4, &out), 0);
   testing::TraceCapture capture;
@@ -148,9 +146,8 @@ TEST_F(StreamsApiTest, AntennaReceiverAndTrackLookups) {
   EXPECT_EQ(vox_GetReceiverData(5, &receiver), 0);
   EXPECT_EQ(receiver.id, 0x33333333u);  // untouched when not found
   EXPECT_EQ(vox_GetReceiverData(1, &receiver), 1);
-  EXPECT_EQ(receiver.id, 1u);  // as passed
-  EXPECT_STREQ(receiver.vendor, "Acme");
-  EXPECT_STREQ(receiver.serial, "SN1");
+  EXPECT_EQ(test::Fields(receiver.id, std::string(receiver.vendor), std::string(receiver.serial)),
+            test::Fields(1u, "Acme", "SN1"));  // the identifier as passed
 
   vox_TrackData track{};
   track.id = 0x04000002;
@@ -167,13 +164,10 @@ TEST_F(StreamsApiTest, SolutionPropertyIntoACallerBlockWithoutAllocatedSize) {
   std::memset(job_block + 4, 0x5A, 12);
   uint8_t caller[16] = {12, 0, 0, 0};
   EXPECT_EQ(vox_GetSolutionProperty(0, reinterpret_cast<ParameterBlock*>(caller)), 1);
-  EXPECT_EQ(caller[0], 0);
-  EXPECT_EQ(caller[4], 0);
+  EXPECT_EQ(test::Fields(caller[0], caller[4]), test::Fields(0, 0));
   uint8_t sized[20] = {0, 0, 20, 0};
   EXPECT_EQ(vox_GetSolutionProperty(0, reinterpret_cast<ParameterBlock*>(sized)), 1);
-  EXPECT_EQ(sized[0], 16);
-  EXPECT_EQ(sized[15], 0x5A);
-  EXPECT_EQ(sized[16], 0);
+  EXPECT_EQ(test::Fields(sized[0], sized[15], sized[16]), test::Fields(16, 0x5A, 0));
   EXPECT_EQ(vox_CompareVectorProperty(reinterpret_cast<ParameterBlock*>(sized),
                                       reinterpret_cast<ParameterBlock*>(job_block)),
             1);
@@ -187,9 +181,8 @@ TEST_F(StreamsApiTest, FanStreamRaysAndSolutionQueries) {
 
   void* stream = vox_OpenFanStream();
   vox_FanData record{};
-  EXPECT_EQ(vox_GetNextFan(stream, &record), 1);
-  EXPECT_EQ(vox_GetNextFan(stream, &record), 0);
-  EXPECT_EQ(vox_GetNextFan(stream, &record), 0);
+  for (int expected : {1, 0, 0})
+    EXPECT_EQ(vox_GetNextFan(stream, &record), expected);
   EXPECT_EQ(vox_CloseFanStream(stream), 1);
 
   EXPECT_EQ(vox_OpenRayStream(1, 1), nullptr);  // reading rays back is not offered

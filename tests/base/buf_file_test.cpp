@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/faulty_files.h"
@@ -27,6 +28,21 @@ class BufFileTest : public ::testing::Test {
     for (auto& c : s)
       c = static_cast<char>(rng());
     return s;
+  }
+
+  // Opens path for reading, mapped and then through the buffer (where the file system refuses
+  // the mapping), and hands each to check.
+  template <typename Check>
+  static void ForBothReadings(const std::string& path, Check check) {
+    for (bool mapping : {true, false}) {
+      SCOPED_TRACE(mapping ? "mapped" : "buffered");
+      test::FaultyFiles files;
+      if (!mapping) files.Fail(FileCall::kMap);
+      TBufFile file;
+      ASSERT_TRUE(file.OpenRead(path));
+      EXPECT_EQ(file.mapped(), mapping);
+      check(file, mapping);
+    }
   }
 
   test::ScratchDir scratch_;
@@ -54,13 +70,7 @@ TEST_F(BufFileTest, MappedAndBufferedReadingDeliverTheSameBytes) {
   const std::string data = RandomBytes(50000);
   const std::string path = MakeFile("data.bin", data);
 
-  for (bool mapping : {true, false}) {
-    SCOPED_TRACE(mapping ? "mapped" : "buffered");
-    test::FaultyFiles files;  // reads through the buffer where it refuses the mapping
-    if (!mapping) files.Fail(FileCall::kMap);
-    TBufFile file;
-    ASSERT_TRUE(file.OpenRead(path));
-    EXPECT_EQ(file.mapped(), mapping);
+  ForBothReadings(path, [&](TBufFile& file, bool mapping) {
     EXPECT_EQ(file.file_size(), data.size());
     if (!mapping) {
       EXPECT_GE(file.buffer_size(), 4096u);
@@ -68,15 +78,10 @@ TEST_F(BufFileTest, MappedAndBufferedReadingDeliverTheSameBytes) {
     }
     EXPECT_EQ(ReadPattern(file), data);
     EXPECT_EQ(file.status(), kFileEof);
-  }
+  });
 
   // Seeks: into the current buffer, to a block behind it, to the start, and skipping reads.
-  for (bool mapping : {true, false}) {
-    SCOPED_TRACE(mapping ? "mapped" : "buffered");
-    test::FaultyFiles files;
-    if (!mapping) files.Fail(FileCall::kMap);
-    TBufFile file;
-    ASSERT_TRUE(file.OpenRead(path));
+  ForBothReadings(path, [&](TBufFile& file, bool) {
     char buf[600];
     ASSERT_EQ(file.Read(nullptr, 30000), 30000u);  // null destination skips
     ASSERT_EQ(file.Read(buf, 100), 100u);
@@ -92,17 +97,11 @@ TEST_F(BufFileTest, MappedAndBufferedReadingDeliverTheSameBytes) {
       EXPECT_EQ(file.ReadByte(),
                 offset + want < data.size() ? static_cast<uint8_t>(data[offset + want]) : -1);
     }
-  }
+  });
 }
 
 TEST_F(BufFileTest, ShortReadSetsEndOfFileAndStopsFurtherReads) {
-  const std::string path = MakeFile("ten.bin", "0123456789");
-  for (bool mapping : {true, false}) {
-    SCOPED_TRACE(mapping ? "mapped" : "buffered");
-    test::FaultyFiles files;
-    if (!mapping) files.Fail(FileCall::kMap);
-    TBufFile file;
-    ASSERT_TRUE(file.OpenRead(path));
+  ForBothReadings(MakeFile("ten.bin", "0123456789"), [](TBufFile& file, bool) {
     char buf[6];
     EXPECT_EQ(file.Read(buf, 6), 6u);
     EXPECT_EQ(file.status(), 0);
@@ -114,31 +113,21 @@ TEST_F(BufFileTest, ShortReadSetsEndOfFileAndStopsFurtherReads) {
     file.Seek(0);
     EXPECT_EQ(file.Read(buf, 6), 0u);
     EXPECT_EQ(file.ReadByte(), -1);
-  }
+  });
 }
 
 TEST_F(BufFileTest, ReadLine) {
-  const std::string path = MakeFile("lines.txt", "first\nsecond line\n\nlast");
-  for (bool mapping : {true, false}) {
-    SCOPED_TRACE(mapping ? "mapped" : "buffered");
-    test::FaultyFiles files;
-    if (!mapping) files.Fail(FileCall::kMap);
-    TBufFile file;
-    ASSERT_TRUE(file.OpenRead(path));
-    char line[8];
-    EXPECT_EQ(file.ReadLine(line, sizeof line, '\n'), 6u);  // terminator consumed
-    EXPECT_STREQ(line, "first");
-    EXPECT_EQ(file.ReadLine(line, sizeof line, '\n'), 7u);  // capacity - 1 bytes, no terminator
-    EXPECT_STREQ(line, "second ");
-    EXPECT_EQ(file.ReadLine(line, sizeof line, '\n'), 5u);
-    EXPECT_STREQ(line, "line");
-    EXPECT_EQ(file.ReadLine(line, sizeof line, '\n'), 1u);
-    EXPECT_STREQ(line, "");
-    EXPECT_EQ(file.ReadLine(line, sizeof line, '\n'), 4u);  // last line without terminator
-    EXPECT_STREQ(line, "last");
-    EXPECT_EQ(file.ReadLine(line, sizeof line, '\n'), 0u);
-    EXPECT_STREQ(line, "");
-  }
+  ForBothReadings(MakeFile("lines.txt", "first\nsecond line\n\nlast"), [](TBufFile& file, bool) {
+    // The terminator is consumed; a long line comes in pieces of capacity - 1 bytes; the last
+    // line needs no terminator.
+    const std::pair<uint32_t, const char*> lines[] = {{6, "first"}, {7, "second "}, {5, "line"},
+                                                      {1, ""},      {4, "last"},    {0, ""}};
+    for (const auto& [count, text] : lines) {
+      char line[8];
+      EXPECT_EQ(file.ReadLine(line, sizeof line, '\n'), count) << text;
+      EXPECT_STREQ(line, text);
+    }
+  });
 }
 
 TEST_F(BufFileTest, OpenFailureStopsEveryLaterOperation) {
@@ -290,14 +279,11 @@ TEST(BufferSizeRule, VolumesAndPaths) {
   platform::VolumeInfo info;
   EXPECT_EQ(BufferSizeForVolume(info), 4096u);  // unknown volume
   info.known = true;
-  info.cluster_bytes = 512 * 8;
-  EXPECT_EQ(BufferSizeForVolume(info), 4096u);
-  info.cluster_bytes = 1024;
-  EXPECT_EQ(BufferSizeForVolume(info), 4096u);
-  info.cluster_bytes = 16384;
-  EXPECT_EQ(BufferSizeForVolume(info), 16384u);
-  info.cluster_bytes = 128 * 1024;
-  EXPECT_EQ(BufferSizeForVolume(info), 65536u);
+  for (const auto& [cluster, size] :
+       {std::pair{512u * 8, 4096u}, {1024u, 4096u}, {16384u, 16384u}, {128u * 1024, 65536u}}) {
+    info.cluster_bytes = cluster;
+    EXPECT_EQ(BufferSizeForVolume(info), size) << cluster;
+  }
   info.remote = true;
   EXPECT_EQ(BufferSizeForVolume(info), 1500u);
 

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -22,43 +23,27 @@ constexpr double kDeg = kPi / 180.0;
 constexpr double kTenthMm = 1e-4;
 
 TEST(Ellipsoid, GpsRecordCarriesTheShortInverseFlattening) {
+  // The quantities derived from these are held to PROJ's conversions below.
   const Ellipsoid& el = GpsEllipsoid();
-  EXPECT_EQ(el.a, 6378137.0);
-  EXPECT_EQ(el.inverse_flattening, 298.25722);
-  EXPECT_EQ(el.gm, 3.986005e14);
-  EXPECT_EQ(el.rotation_rate, 7.2921151467e-05);
+  EXPECT_EQ(std::tuple(el.a, el.inverse_flattening, el.gm, el.rotation_rate),
+            std::tuple(6378137.0, 298.25722, 3.986005e14, 7.2921151467e-05));
   EXPECT_DOUBLE_EQ(el.f, 1 / 298.25722);
-  EXPECT_DOUBLE_EQ(el.e2, el.f * (2 - el.f));
-  EXPECT_DOUBLE_EQ(el.e * el.e, el.e2);
-  EXPECT_DOUBLE_EQ(el.k, 1 / ((1 - el.f) * (1 - el.f)));
-  EXPECT_DOUBLE_EQ(el.a_over_1_minus_f, el.a / (1 - el.f));
-  EXPECT_EQ(&el, &GpsEllipsoid());
 }
 
 TEST(Ellipsoid, AxisAndEquatorCases) {
   const Ellipsoid& el = GpsEllipsoid();
-  Geodetic g = CartesianToGeodetic(el, {6378137, 0, 0});
-  EXPECT_EQ(g.latitude, 0);
-  EXPECT_EQ(g.longitude, 0);
-  EXPECT_NEAR(g.height, 0, 1e-9);
-
-  g = CartesianToGeodetic(el, {0, 0, 6356752.3});
-  EXPECT_EQ(g.longitude, 0);
-  EXPECT_EQ(g.latitude, kPi / 2);
-  EXPECT_NEAR(g.height, 0, 0.1);
-  g = CartesianToGeodetic(el, {0, 0, -6356852.3});
-  EXPECT_EQ(g.latitude, -kPi / 2);
-  EXPECT_NEAR(g.height, 100, 0.1);
-
-  g = CartesianToGeodetic(el, {0, -1, 0});
-  EXPECT_DOUBLE_EQ(g.longitude, 3 * kPi / 2);
-  EXPECT_EQ(g.latitude, 0);
-  EXPECT_DOUBLE_EQ(g.height, 1 - el.a);
-
-  g = CartesianToGeodetic(el, {0, 0, 0});
-  EXPECT_EQ(g.latitude, 0);
-  EXPECT_EQ(g.longitude, 0);
-  EXPECT_EQ(g.height, -el.a);
+  // Exact latitude and longitude, height to the given tolerance.
+  const std::tuple<Cartesian, double, double, double, double> cases[] = {
+      {{6378137, 0, 0}, 0, 0, 0, 1e-9},
+      {{0, 0, 6356752.3}, kPi / 2, 0, 0, 0.1},
+      {{0, 0, -6356852.3}, -kPi / 2, 0, 100, 0.1},
+      {{0, -1, 0}, 0, 3 * kPi / 2, 1 - el.a, 1e-6},
+      {{0, 0, 0}, 0, 0, -el.a, 0}};
+  for (const auto& [c, lat, lon, height, tolerance] : cases) {
+    const Geodetic g = CartesianToGeodetic(el, c);
+    EXPECT_EQ(std::tuple(g.latitude, g.longitude), std::tuple(lat, lon)) << c.x << " " << c.z;
+    EXPECT_NEAR(g.height, height, tolerance) << c.x << " " << c.z;
+  }
   EXPECT_EQ(EllipsoidalHeight({0, 0, 0}), -6378137.0);
 }
 

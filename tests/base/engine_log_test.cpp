@@ -3,41 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/scratch.h"
 
 namespace vox {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Points TMPDIR at a fresh folder for the test and restores it afterwards.
+// Points the temporary folder at a fresh one for the test (no "engine" folder yet).
 class EngineLogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = std::getenv("TMPDIR");
-    had_tmpdir_ = old != nullptr;
-    if (old) old_tmpdir_ = old;
-    root_ = fs::temp_directory_path() /
-            ("vox_engine_log_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    setenv("TMPDIR", root_.c_str(), 1);
-  }
   void TearDown() override {
     CloseEngineLog();
     SetMessagePump(nullptr);
-    if (had_tmpdir_)
-      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    fs::remove_all(root_);
   }
 
   std::vector<fs::path> FilesUnder(const fs::path& folder) const {
@@ -48,10 +32,7 @@ class EngineLogTest : public ::testing::Test {
   }
 
   static std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string bytes = text.str();
+    std::string bytes = test::ReadFile(path.string());
 #ifdef _WIN32
     // The log is a text file: on Windows every line feed reaches the file as CR LF.
     EXPECT_EQ(bytes.find("\r\r"), std::string::npos);
@@ -60,9 +41,9 @@ class EngineLogTest : public ::testing::Test {
     return bytes;
   }
 
-  fs::path root_;
-  std::string old_tmpdir_;
-  bool had_tmpdir_ = false;
+  test::ScratchDir scratch_;
+  test::TempDirEnv temp_{scratch_, false};
+  const fs::path root_ = temp_.temp_folder();
 };
 
 TEST_F(EngineLogTest, WithoutEngineFolderNothingIsCreatedAndTracingWorks) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace vox {
 namespace {
 
@@ -11,12 +13,8 @@ TEST(GpsTime, OriginIsSundaySixthOfJanuary1980) {
   EXPECT_EQ(day.fraction, 0.0f);
   const CalendarTime c = WeekToCalendar(GpsWeekTime{0, 0});
   EXPECT_EQ(c, MakeCalendarFromDate(0, 0, 0, 6, 1, 1980));
-  EXPECT_EQ(c.year, 80);
-  EXPECT_EQ(c.month, 0);
-  EXPECT_EQ(c.mday, 6);
-  EXPECT_EQ(c.wday, 0);
-  EXPECT_EQ(c.yday, 6);
-  EXPECT_EQ(c.isdst, 0);
+  EXPECT_EQ(std::tuple(c.year, c.month, c.mday, c.wday, c.yday, c.isdst),
+            std::tuple(80, 0, 6, 0, 6, 0));
   EXPECT_EQ(CalendarToWeek(c), (GpsWeekTime{0, 0}));
 }
 
@@ -30,25 +28,19 @@ TEST(GpsTime, LastSecondOf2016KeepsItsSinglePrecisionFraction) {
   // Through the week: 2016-12-31 is the Saturday of week 1929. The single-precision
   // fraction lands one millisecond late, and stored times depend on exactly that.
   const GpsWeekTime w = CalendarToWeek(c);
-  EXPECT_EQ(w.week, 1929u);
-  EXPECT_EQ(w.ms_of_week, 604799001u);
+  EXPECT_EQ(w, (GpsWeekTime{1929, 604799001}));
   EXPECT_EQ(WeekToCalendar(w), c);
   EXPECT_EQ(c.wday, 6);
 }
 
 TEST(GpsTime, DayOfYearAroundLeapDay) {
-  CalendarTime c = MakeCalendarFromDayOfYear(0, 0, 0, 366, 2016);
-  EXPECT_EQ(c.month, 11);
-  EXPECT_EQ(c.mday, 31);
-  c = MakeCalendarFromDayOfYear(0, 0, 0, 365, 2017);
-  EXPECT_EQ(c.month, 11);
-  EXPECT_EQ(c.mday, 31);
-  c = MakeCalendarFromDayOfYear(0, 0, 0, 60, 2016);
-  EXPECT_EQ(c.month, 1);
-  EXPECT_EQ(c.mday, 29);
-  c = MakeCalendarFromDayOfYear(0, 0, 0, 60, 2017);
-  EXPECT_EQ(c.month, 2);
-  EXPECT_EQ(c.mday, 1);
+  // (day of year, year) to (month from 0, day of month).
+  const std::tuple<int, int, int, int> cases[] = {
+      {366, 2016, 11, 31}, {365, 2017, 11, 31}, {60, 2016, 1, 29}, {60, 2017, 2, 1}};
+  for (const auto& [yday, year, month, mday] : cases) {
+    const CalendarTime c = MakeCalendarFromDayOfYear(0, 0, 0, yday, year);
+    EXPECT_EQ(std::tuple(c.month, c.mday), std::tuple(month, mday)) << yday << " " << year;
+  }
   // 2000 is a leap year, 1900 is not.
   EXPECT_EQ(DayOfYear(11, 31, 100), 366);
   EXPECT_EQ(DayOfYear(11, 31, 0), 365);
@@ -68,12 +60,9 @@ TEST(GpsTime, EveryDayOfSeveralYearsRoundTrips) {
       for (int mday = 1; mday <= days; ++mday, ++mjd, wday = (wday + 1) % 7) {
         ++yday;
         const CalendarTime c = DayToCalendar(DayTime{mjd, 0.5f});
-        ASSERT_EQ(c.year, year - 1900) << mjd;
-        ASSERT_EQ(c.month, month) << mjd;
-        ASSERT_EQ(c.mday, mday) << mjd;
-        ASSERT_EQ(c.yday, yday) << mjd;
-        ASSERT_EQ(c.wday, wday) << mjd;
-        ASSERT_EQ(c.hour, 12);
+        ASSERT_EQ(std::tuple(c.year, c.month, c.mday, c.yday, c.wday, c.hour),
+                  std::tuple(year - 1900, month, mday, yday, wday, 12))
+            << mjd;
         ASSERT_EQ(CalendarToDay(c).mjd, mjd);
       }
     }
@@ -88,20 +77,14 @@ TEST(GpsTime, WeekAndDayRounding) {
   EXPECT_EQ(DayToWeek(d), (GpsWeekTime{1000, 2 * kMsPerDay + 43200000}));
   // Single precision loses milliseconds late in the day; the way back rounds to the nearest.
   const GpsWeekTime late{2000, 86399999};
-  const GpsWeekTime back = DayToWeek(WeekToDay(late));
-  EXPECT_EQ(back.week, 2000u);
-  EXPECT_EQ(back.ms_of_week, 86400000u);
+  EXPECT_EQ(DayToWeek(WeekToDay(late)), (GpsWeekTime{2000, 86400000}));
 }
 
 TEST(GpsTime, FractionRoundingToFullDayRollsIntoNextDay) {
   // 23:59:59.9 rounds to the next midnight, never to 24:00:00.
   const CalendarTime c = WeekToCalendar(GpsWeekTime{1929, 6 * kMsPerDay + 86399900});
-  EXPECT_EQ(c.hour, 0);
-  EXPECT_EQ(c.min, 0);
-  EXPECT_EQ(c.sec, 0);
-  EXPECT_EQ(c.year, 117);
-  EXPECT_EQ(c.yday, 1);
-  EXPECT_EQ(c.wday, 0);
+  EXPECT_EQ(std::tuple(c.hour, c.min, c.sec, c.year, c.yday, c.wday),
+            std::tuple(0, 0, 0, 117, 1, 0));
 }
 
 TEST(GpsTime, AddSecondsAcrossWeekBoundaries) {
@@ -128,9 +111,7 @@ TEST(GpsTime, DateTextWritesJulyAsJly) {
 
 TEST(GpsTime, TimeMsBridges) {
   // The time of day is added exactly, without the single-precision detour.
-  const TimeMs t = TimeMsFromDate(2016, 12, 31, 23, 59, 59);
-  EXPECT_EQ(t.seconds, 1929u * 604800 + 604799);
-  EXPECT_EQ(t.ms, 0);
+  EXPECT_TRUE(TimeMsFromDate(2016, 12, 31, 23, 59, 59) == (TimeMs{1929u * 604800 + 604799, 0}));
   EXPECT_EQ(CalendarText(TimeMsFromDate(2018, 7, 1, 12, 5, 9)), "01 Jly 2018 12:05:09");
   const GpsWeekTime w = FromTimeMs(TimeMs{1000 * 604800 + 61, 250});
   EXPECT_EQ(w, (GpsWeekTime{1000, 61250}));

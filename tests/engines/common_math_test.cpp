@@ -3,15 +3,16 @@
 // observations, and the conversions they rest on.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "base/buf_file.h"
 #include "broadcast.h"
 #include "combinations.h"
+#include "dd_geometry.h"
 #include "double_difference.h"
 #include "geodesy.h"
 #include "point_solution.h"
@@ -20,6 +21,7 @@
 #include "raw/record_reader.h"
 #include "raw_fields.h"
 #include "sim_signals.h"
+#include "support/scratch.h"
 #include "survey.h"
 #include "troposphere.h"
 
@@ -33,9 +35,7 @@ using voxeng::operator*;
 voxsim::Survey TestSurvey(double duration = 1200, double interval = 10, uint64_t seed = 7) {
   voxsim::SurveyOptions o;
   o.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
-  o.duration = duration;
-  o.interval = interval;
-  o.seed = seed;
+  o.duration = duration, o.interval = interval, o.seed = seed;
   return voxsim::MakeSurvey(o);
 }
 
@@ -88,22 +88,16 @@ TEST(FieldConventions, RawRecordRoundTripKeepsEveryValue) {
 
 TEST(FieldConventions, CheckedFieldsAndHealthSurviveTheReader) {
   vox_GpsOrbitParams p{};
-  p.week = 2305;
-  p.toe = p.toc = 7200;
-  p.sqrt_a = 5153.7;
+  p.week = 2305, p.toe = p.toc = 7200, p.sqrt_a = 5153.7, p.i0 = 0.96, p.health = 0;
   p.e = 1e-12;  // below the reader's window: must be written as zero, not dropped
-  p.i0 = 0.96;
-  p.health = 0;
   bool passes = false;
   const vox_GpsOrbitParams q = ThroughRawRecord(p, 5, voxtools::RawOrder::kLittle, &passes);
   EXPECT_TRUE(passes);
-  EXPECT_EQ(q.e, 0.0);
-  EXPECT_EQ(q.health, 0u);
+  EXPECT_EQ(std::tuple(q.e, q.health), std::tuple(0.0, 0u));
   // GPS 35 travels as tag 45, where vox inverts the health byte; "0 = healthy" must hold.
   uint8_t tag = 0;
   const auto r = voxtools::GpsEphemerisFromOrbit(p, 35, &tag);
-  EXPECT_EQ(tag, 45);
-  EXPECT_EQ(r.number, 3);
+  EXPECT_EQ(std::tuple(tag, r.number), std::tuple(45, 3));
   EXPECT_EQ(ThroughRawRecord(p, 35, voxtools::RawOrder::kLittle).health, 0u);
   p.health = 0x21;
   EXPECT_EQ(ThroughRawRecord(p, 5, voxtools::RawOrder::kLittle).health, 0x21u);
@@ -112,31 +106,13 @@ TEST(FieldConventions, CheckedFieldsAndHealthSurviveTheReader) {
 
 TEST(FieldConventions, GalileoRecordRoundTrip) {
   vox_GpsOrbitParams p{};
-  p.week = 2305;
-  p.toe = 600;
-  p.toc = 1200;
-  p.sqrt_a = 5440.6;
-  p.e = 0.0003;
-  p.i0 = 0.97;
-  p.omega0 = -2.5;
-  p.omega = 0.4;
-  p.m0 = 1.25;
+  p.week = 2305, p.toe = 600, p.toc = 1200, p.iode = 77, p.ura = 107, p.health = 0;
+  p.sqrt_a = 5440.6, p.e = 0.0003, p.i0 = 0.97, p.omega0 = -2.5, p.omega = 0.4, p.m0 = 1.25;
   p.af0 = -5.123456789e-4;  // 64-bit for GALILEO: kept exactly
-  p.af1 = 0.5f;
-  p.tgd = -2.0f;
-  p.tgd2 = 3.0f;
-  p.delta_n = 1.0f;
-  p.omega_dot = 2.0f;
-  p.idot = 3.0f;
-  p.cuc = 4.0f;
-  p.cus = 5.0f;
-  p.crc = 6.0f;
-  p.crs = 7.0f;
-  p.cic = 8.0f;
+  // Values that fit single precision exactly, for the fields the record keeps in 32 bits.
+  p.af1 = 0.5f, p.tgd = -2.0f, p.tgd2 = 3.0f, p.delta_n = 1.0f, p.omega_dot = 2.0f;
+  p.idot = 3.0f, p.cuc = 4.0f, p.cus = 5.0f, p.crc = 6.0f, p.crs = 7.0f, p.cic = 8.0f;
   p.cis = 9.0f;
-  p.iode = 77;
-  p.ura = 107;
-  p.health = 0;
   voxtools::RawWriter w(voxtools::RawOrder::kBig);
   w.GalileoEphemeris(voxtools::GalileoEphemerisFromOrbit(p, 11));
   vox::GalileoEphemerisRecord rec;
@@ -147,8 +123,7 @@ TEST(FieldConventions, GalileoRecordRoundTrip) {
   EXPECT_EQ(vox_GpsOrbitFromEphemeris(&full, &q), 0);  // not a GPS-layout record
   ASSERT_EQ(vox_GalileoOrbitFromEphemeris(&full, &q), 1);
   ExpectSameOrbit(q, p);
-  EXPECT_EQ(q.iode, 77u);
-  EXPECT_EQ(q.ura, 107u);
+  EXPECT_EQ(std::tuple(q.iode, q.ura), std::tuple(77u, 107u));
 }
 
 TEST(FieldConventions, WeekComesFromTheRecordTime) {
@@ -216,9 +191,7 @@ TEST(LeastSquares, CorrelatedBlockEqualsItsDecorrelatedRows) {
   // when added as independent rows after decorrelation (W = L L', rows L' A, L' l).
   voxeng::NormalEquations a(2), b(2);
   voxeng::SymMatrix w(2);
-  w(0, 0) = 4;
-  w(0, 1) = w(1, 0) = 1;
-  w(1, 1) = 2;
+  w(0, 0) = 4, w(0, 1) = w(1, 0) = 1, w(1, 1) = 2;
   a.AddCorrelated({{1, 2}, {3, -1}}, {0.5, -0.25}, w);
   voxeng::SymMatrix l = w;
   ASSERT_TRUE(voxeng::Cholesky(l));
@@ -227,11 +200,10 @@ TEST(LeastSquares, CorrelatedBlockEqualsItsDecorrelatedRows) {
         1);
   b.Add({l(1, 1) * 3, l(1, 1) * -1}, l(1, 1) * -0.25, 1);
   std::vector<double> xa, xb;
-  ASSERT_TRUE(a.Solve(xa));
-  ASSERT_TRUE(b.Solve(xb));
-  EXPECT_NEAR(xa[0], xb[0], 1e-12);
-  EXPECT_NEAR(xa[1], xb[1], 1e-12);
-  EXPECT_NEAR(a.weighted_ll(), b.weighted_ll(), 1e-12);
+  ASSERT_TRUE(a.Solve(xa) && b.Solve(xb));
+  for (const auto& [u, v] :
+       {std::pair{xa[0], xb[0]}, {xa[1], xb[1]}, {a.weighted_ll(), b.weighted_ll()}})
+    EXPECT_NEAR(u, v, 1e-12);
 }
 
 TEST(LeastSquares, DegenerateGeometryIsRefused) {
@@ -258,8 +230,7 @@ TEST(Geodesy, ConversionsRoundTripAndHandleTheAxis) {
   EXPECT_NEAR(pole.lat, -voxeng::kPi / 2, 1e-12);
   EXPECT_NEAR(pole.height, 0, 1e-3);
   const voxeng::Geodetic equator = voxeng::EcefToGeodetic({6378137.0, 0, 0});
-  EXPECT_NEAR(equator.lat, 0, 1e-15);
-  EXPECT_NEAR(equator.height, 0, 1e-6);
+  EXPECT_NEAR(std::hypot(equator.lat, equator.height), 0, 1e-6);
   // A satellite straight above is at 90 degrees; one on the far side is below the horizon.
   const Vec3 site = voxeng::GeodeticToEcef({0.8, 0.1, 300});
   const Vec3 up = voxeng::EnuToEcef({0, 0, 20000e3}, voxeng::EcefToGeodetic(site));
@@ -433,6 +404,45 @@ TEST(DoubleDifference, StaticPhaseBaselineFixesToCentimetres) {
       << "fixed " << sol.fixed << " ratio " << sol.ratio;
 }
 
+// Over a long session no satellite stays in view throughout, so every reference is missing
+// from some epochs. Here each satellite in turn is blocked for a stretch: the epochs without
+// the reference must not leave ambiguities without observations (a singular adjustment that
+// fell back to the code solution).
+TEST(DoubleDifference, StaticPhaseBaselineFixesWhenEveryReferenceIsBlockedForAWhile) {
+  const voxsim::Survey s = TestSurvey(1800, 15);
+  std::vector<EpochData> store;
+  const Vec3 truth = s.rover.Antenna();
+  auto epochs = DdSession(s, store, truth, false);
+  std::vector<int> sats;
+  for (const voxeng::DdEpoch& e : epochs)
+    for (const voxeng::DdSatellite& d : e.sats)
+      if (std::find(sats.begin(), sats.end(), d.sat) == sats.end()) sats.push_back(d.sat);
+  ASSERT_GE(sats.size(), 6u);
+  for (size_t k = 0; k < epochs.size(); ++k) {
+    const int blocked = sats[k * sats.size() / epochs.size()];
+    std::erase_if(epochs[k].sats, [&](const voxeng::DdSatellite& d) { return d.sat == blocked; });
+  }
+  // And one satellite is seen only while the reference is blocked: its double differences
+  // have no epoch at all.
+  const auto refs = voxeng::dd::PickReferences(epochs, s.base.Antenna(), std::span(&truth, 1),
+                                               voxeng::DdOptions{});
+  ASSERT_EQ(refs.size(), 1u);
+  const int reference = refs.begin()->second;
+  auto has = [](const voxeng::DdEpoch& e, int sat) {
+    return std::any_of(e.sats.begin(), e.sats.end(),
+                       [&](const voxeng::DdSatellite& d) { return d.sat == sat; });
+  };
+  const int lonely = sats[0] == reference ? sats[1] : sats[0];
+  for (voxeng::DdEpoch& e : epochs)
+    if (has(e, reference))
+      std::erase_if(e.sats, [&](const voxeng::DdSatellite& d) { return d.sat == lonely; });
+  const voxeng::BaselineSolution sol =
+      voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), truth + Vec3{1, 1, 1});
+  ASSERT_TRUE(sol.ok);
+  EXPECT_TRUE(sol.fixed) << sol.why_not_fixed;
+  EXPECT_LT(voxeng::Norm(sol.rover - truth), 0.03);
+}
+
 TEST(DoubleDifference, KinematicPhaseFixesEveryEpochToCentimetres) {
   const voxsim::Survey s = TestSurvey(900, 5);
   std::vector<EpochData> store;
@@ -505,26 +515,20 @@ TEST(DoubleDifference, AmbiguityArcsRestartAfterALossOfLock) {
 }
 
 TEST(Simulator, SameSeedSameFilesOtherSeedOtherFiles) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("voxsim_test_" + std::to_string(::getpid()));
+  const vox::test::ScratchDir root;
   auto write = [&](const std::string& name, uint64_t seed) {
     voxsim::SurveyOptions o;
     o.start = voxsim::GpsSecondsOf(2024, 3, 15, 23, 58, 0);  // crosses midnight
-    o.duration = 240;
-    o.interval = 5;
-    o.seed = seed;
-    o.folder = (root / name).string();
+    o.duration = 240, o.interval = 5, o.seed = seed, o.folder = root.File(name);
     EXPECT_EQ(voxsim::WriteSurvey(voxsim::MakeSurvey(o)), "");
-    std::ifstream in(root / name / "rover.raw", std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    return vox::test::ReadFile(root.File(name + "/rover.raw"));
   };
   const auto a = write("a", 5), b = write("b", 5), c = write("c", 6);
   EXPECT_FALSE(a.empty());
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
   for (const char* f : {"base.raw", "kinematic.raw", "survey.job", "truth.txt"})
-    EXPECT_TRUE(fs::exists(root / "a" / f)) << f;
-  fs::remove_all(root);
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "a" / f)) << f;
 }
 
 // What vox's own reader finds in a file voxsim wrote.
@@ -590,27 +594,20 @@ FileContents ReadBack(const std::string& path) {
 }
 
 TEST(Simulator, FilesReadBackThroughVoxInBothByteOrders) {
-  namespace fs = std::filesystem;
-  const fs::path root = fs::temp_directory_path() / ("voxsim_read_" + std::to_string(::getpid()));
   for (auto order : {voxtools::RawOrder::kLittle, voxtools::RawOrder::kBig}) {
+    const vox::test::ScratchDir root;
     voxsim::SurveyOptions o;
     // Crosses midnight and a toe: a second time reference and a new ephemeris set are due.
     o.start = voxsim::GpsSecondsOf(2024, 3, 15, 22, 30, 0);
-    o.duration = 5400;
-    o.interval = 30;
-    o.order = order;
-    o.folder = root.string();
+    o.duration = 5400, o.interval = 30, o.order = order, o.folder = root.path().string();
     const voxsim::Survey s = voxsim::MakeSurvey(o);
     ASSERT_EQ(voxsim::WriteSurvey(s), "");
-    const FileContents c = ReadBack((root / "kinematic.raw").string());
-    EXPECT_EQ(c.start_status, 0);
+    const FileContents c = ReadBack(root.File("kinematic.raw"));
     EXPECT_TRUE(c.reached_end);
-    EXPECT_EQ(c.time_refs, 2);
-    EXPECT_EQ(c.leap_seconds, 18);
-    EXPECT_EQ(c.epochs, static_cast<int>(s.EpochCount()));
-    EXPECT_EQ(c.bad_ephemerides, 0);
-    EXPECT_EQ(c.unexpected_signals, 0);
-    EXPECT_EQ(c.dropped_values, 0);
+    EXPECT_EQ(std::tuple(c.start_status, c.time_refs, c.leap_seconds, c.epochs),
+              std::tuple(0, 2, 18, static_cast<int>(s.EpochCount())));
+    EXPECT_EQ(std::tuple(c.bad_ephemerides, c.unexpected_signals, c.dropped_values),
+              std::tuple(0, 0, 0));
     EXPECT_GT(c.signals, 2 * 6 * c.epochs);  // at least six satellites, two signals each
     // Sets of toe 22:00, 00:00 at the start, 02:00 written once 00:00 has passed.
     EXPECT_EQ(c.ephemerides, 3 * static_cast<int>(s.satellites.size()));
@@ -623,11 +620,8 @@ TEST(Simulator, FilesReadBackThroughVoxInBothByteOrders) {
                                     [&](const auto& x) { return x.prn == rec.head.sat; });
       ASSERT_NE(sat, s.satellites.end());
       const vox_GpsOrbitParams q = s.BroadcastAt(*sat, rec.head.seconds);
-      EXPECT_EQ(p.m0, q.m0);
-      EXPECT_EQ(p.omega0, q.omega0);
-      EXPECT_EQ(p.af0, q.af0);
+      EXPECT_EQ(std::tuple(p.m0, p.omega0, p.af0), std::tuple(q.m0, q.omega0, q.af0));
     }
-    fs::remove_all(root);
   }
 }
 

@@ -78,24 +78,20 @@ class JobFaultTest : public ::testing::Test {
   GTEST_SKIP() << "the pipeline does not call the raw filter and the processing engine " \
                   "yet (engine scheduling is not wired)"
 
-TEST_F(JobFaultTest, AnEngineThatThrowsCostsItsOwnResultsOnly) {
-  const uint32_t code = WaitForEnd(RunProcess(WriteJob("FaultMode=throw\n").c_str()));
-  SKIP_UNLESS_ENGINE_RAN();
-  EXPECT_EQ(code, VOX_EXIT_DONE);
-  const auto records = WholeRecords();
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back().kind, 0) << "the result file is closed properly";
-  EXPECT_TRUE(HasMessage(records, "fault engine: start"));
-}
-
-TEST_F(JobFaultTest, AnEngineThatFaultsCostsItsOwnResultsOnly) {
-  const uint32_t code = WaitForEnd(RunProcess(WriteJob("FaultMode=crash\n").c_str()));
-  SKIP_UNLESS_ENGINE_RAN();
-  EXPECT_EQ(code, VOX_EXIT_DONE);
-  const auto records = WholeRecords();
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back().kind, 0);
-  EXPECT_TRUE(HasMessage(records, "fault engine: start"));
+TEST_F(JobFaultTest, AnEngineThatThrowsOrFaultsCostsItsOwnResultsOnly) {
+  for (const char* mode : {"throw", "crash"}) {
+    SCOPED_TRACE(mode);
+    g_recorder.Clear();
+    std::filesystem::remove(record_);
+    const uint32_t code =
+        WaitForEnd(RunProcess(WriteJob(std::string("FaultMode=") + mode + "\n").c_str()));
+    SKIP_UNLESS_ENGINE_RAN();
+    EXPECT_EQ(code, VOX_EXIT_DONE);
+    const auto records = WholeRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, 0) << "the result file is closed properly";
+    EXPECT_TRUE(HasMessage(records, "fault engine: start"));
+  }
 }
 
 TEST_F(JobFaultTest, AnEngineThatNeverReturnsEndsAtABreakWith10) {

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
+#include <tuple>
 #include <vector>
 
 #include "job/job_paths.h"
 #include "job/leap_seconds.h"
 #include "job/trace_capture.h"
+#include "support/scratch.h"
 
 namespace vox {
 namespace {
@@ -129,13 +128,12 @@ TEST_F(JobParserTest, EngineThatCannotBeLoadedFailsTheParse) {
 }
 
 TEST_F(JobParserTest, NumCpusIsClampedAndDefaultsToTheCallersCount) {
-  ASSERT_TRUE(Parse("[JOB]\nNumCPUs=0\n"));
-  EXPECT_EQ(model.thread_count, 1u);
-  JobModel many, absent;
-  ASSERT_TRUE(ParseInto("[JOB]\nNumCPUs=64\n", binder, many));
-  EXPECT_EQ(many.thread_count, 32u);
-  ASSERT_TRUE(ParseInto("[JOB]\n", binder, absent, 6));
-  EXPECT_EQ(absent.thread_count, 6u);
+  for (const auto& [line, threads] :
+       {std::pair{"NumCPUs=0\n", 1u}, {"NumCPUs=64\n", 32u}, {"", 6u}}) {
+    JobModel m;
+    ASSERT_TRUE(ParseInto(std::string("[JOB]\n") + line, binder, m, 6));
+    EXPECT_EQ(m.thread_count, threads) << line;
+  }
 }
 
 // A count far beyond any survey (a typo, a damaged file) is limited, with a trace line, so
@@ -152,46 +150,25 @@ TEST_F(JobParserTest, AbsurdItemCountsAreLimited) {
 
 TEST_F(JobParserTest, ControlFlagsAndScalars) {
   ASSERT_TRUE(Parse("[JOB]\nProcessControlFlags=7\nMaxExtraBases=-3\nResultVersion=101\n"));
-  EXPECT_EQ(model.engine_flags, 6u);
-  EXPECT_EQ(model.max_extra_bases, -3);
-  EXPECT_EQ(model.result_version, 101);
+  EXPECT_EQ(std::tuple(model.engine_flags, model.max_extra_bases, model.result_version),
+            std::tuple(6u, -3, 101));
   JobModel defaults;
   ASSERT_TRUE(ParseInto("[JOB]\n", binder, defaults));
-  EXPECT_EQ(defaults.engine_flags, 4u);
-  EXPECT_EQ(defaults.max_extra_bases, 2);
-  EXPECT_EQ(defaults.result_version, 100);
+  EXPECT_EQ(std::tuple(defaults.engine_flags, defaults.max_extra_bases, defaults.result_version),
+            std::tuple(4u, 2, 100));
 }
 
-// A scratch folder for result paths that must exist on disk.
-class ScratchFolder {
- public:
-  ScratchFolder()
-      : path_(std::filesystem::temp_directory_path() /
-              ("vox_job_parser_" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string folder() const { return path_.string() + "/"; }
-  void Touch(const std::string& name) const { std::ofstream(path_ / name) << "x"; }
-
- private:
-  std::filesystem::path path_;
-};
-
 TEST_F(JobParserTest, ExistingResultIsNeverOverwrittenWhenAsked) {
-  ScratchFolder scratch;
-  folder = scratch.folder();
-  scratch.Touch("r.bin");
+  test::ScratchDir scratch;
+  folder = scratch.File("");
+  test::WriteFile(folder + "r.bin", "x");
   testing::TraceCapture trace;
   ASSERT_TRUE(Parse("[JOB]\nName=Job\nResultPath=r.bin ; result\nAutoIncrementResultPath=1\n"));
   EXPECT_EQ(model.result_path, folder + "r_0.bin");
   EXPECT_EQ(model.job_name, "Job(0)");
   EXPECT_EQ(trace.Text(), "ResultPath=" + folder + "r_0.bin\n");
 
-  scratch.Touch("r_0.bin");
+  test::WriteFile(folder + "r_0.bin", "x");
   JobModel next;
   ASSERT_TRUE(
       ParseInto("[JOB]\nName=Job\nResultPath=r.bin\nAutoIncrementResultPath=1\n", binder, next));
@@ -205,12 +182,10 @@ TEST_F(JobParserTest, ExistingResultIsNeverOverwrittenWhenAsked) {
 }
 
 TEST(JobPaths, AutoIncrementNumbersOnlyTheFileName) {
-  ScratchFolder scratch;
-  scratch.Touch("result");
-  std::string path = scratch.folder() + "result";
-  std::string name = "J";
+  test::ScratchDir scratch;
+  std::string path = test::WriteFile(scratch.File("result"), "x"), name = "J";
   AutoIncrementResultPath(path, name);
-  EXPECT_EQ(path, scratch.folder() + "result_0");
+  EXPECT_EQ(path, scratch.File("result_0"));
   EXPECT_EQ(name, "J(0)");
 }
 
@@ -246,22 +221,19 @@ TEST_F(JobParserTest, TheTwoPointExampleJob) {
   EXPECT_EQ(model.files.head()->id, 0x04000001u);
   EXPECT_EQ(model.files.head()->file_name, "base.raw");
   EXPECT_EQ(model.files.head()->path, "/jobs/base.raw");
-  EXPECT_EQ(model.points.head()->type, 0);
-  EXPECT_EQ(model.points.head()->z, 5249000.375);
+  EXPECT_EQ(std::tuple(model.points.head()->type, model.points.head()->z),
+            std::tuple(0, 5249000.375));
   EXPECT_EQ(model.FindAntenna(1)->id, 0x80000001u);
   EXPECT_EQ(model.FindReceiver(1)->name, "R1");
   const TOccupItem* first = model.FindOccup(1);
   ASSERT_NE(first, nullptr);
-  EXPECT_EQ(first->l1_up, 1.5);
-  EXPECT_EQ(first->name, "OCCUP:1");
-  EXPECT_TRUE(first->begin == (TimeMs{0, 0}));
-  EXPECT_TRUE(first->end == kOpenEnd);
-  EXPECT_EQ(first->file, model.FindFile(0x04000001));
+  EXPECT_EQ(std::tuple(first->l1_up, first->name, first->file),
+            std::tuple(1.5, "OCCUP:1", model.FindFile(0x04000001)));
+  EXPECT_TRUE(first->begin == (TimeMs{0, 0}) && first->end == kOpenEnd);
   EXPECT_EQ(model.FindFile(1)->occupations.Count(), 1u);
   const TVectorItem* vector = model.FindVector(1);
   ASSERT_NE(vector, nullptr);
-  EXPECT_EQ(vector->id, 0x08000001u);
-  EXPECT_EQ(vector->occupations.Count(), 2u);
+  EXPECT_EQ(std::tuple(vector->id, vector->occupations.Count()), std::tuple(0x08000001u, 2u));
   EXPECT_EQ(model.FindOccup(3), nullptr);
   EXPECT_EQ(model.FindPoint(3), nullptr);
 }
@@ -271,13 +243,12 @@ TEST_F(JobParserTest, PointsWithoutSectionsAreStillMade) {
       Parse("[JOB]\nNumPoints=3\nNumFiles=2\n[POINT:1]\nType=1\nPosRms=0.5\n"
             "[FILE:1]\nName=\n[FILE:2]\nName=b.raw\nTemp=1\n"));
   ASSERT_EQ(model.points.Count(), 3u);
-  EXPECT_EQ(model.FindPoint(1)->type, 2);
-  EXPECT_EQ(model.FindPoint(1)->name, "POINT:1");
-  EXPECT_EQ(model.FindPoint(3)->name, "POINT:3");
-  EXPECT_EQ(model.FindPoint(3)->type, -1);
+  EXPECT_EQ(std::tuple(model.FindPoint(1)->type, model.FindPoint(1)->name),
+            std::tuple(2, "POINT:1"));
+  EXPECT_EQ(std::tuple(model.FindPoint(3)->type, model.FindPoint(3)->name),
+            std::tuple(-1, "POINT:3"));
   ASSERT_EQ(model.files.Count(), 1u);  // an empty name makes no file
-  EXPECT_TRUE(model.FindFile(2)->temporary);
-  EXPECT_FALSE(model.FindFile(2)->smooth);
+  EXPECT_TRUE(model.FindFile(2)->temporary && !model.FindFile(2)->smooth);
 }
 
 constexpr const char* kReoccupiedJob =
@@ -288,11 +259,8 @@ TEST_F(JobParserTest, ReoccupiedPointsGetCopiesUnlessReoccupationsAreOn) {
   ASSERT_TRUE(Parse(std::string("[JOB]\n") + kReoccupiedJob));
   ASSERT_EQ(model.points.Count(), 4u);
   const TPointItem* copy = model.FindOccup(2)->point;
-  EXPECT_EQ(copy->id, 0x01000004u);
-  EXPECT_EQ(copy->base_id, 0x01000004u);
-  EXPECT_EQ(copy->name, "P2");
-  EXPECT_EQ(copy->x, 10.0);
-  EXPECT_EQ(copy->type, 0);
+  EXPECT_EQ(std::tuple(copy->id, copy->base_id, copy->name, copy->x, copy->type),
+            std::tuple(0x01000004u, 0x01000004u, "P2", 10.0, 0));
   EXPECT_EQ(copy->occupations.Count(), 1u);
   EXPECT_EQ(model.FindPoint(2)->occupations.Count(), 1u);
   EXPECT_EQ(model.FindOccup(3)->point, model.FindPoint(1));
@@ -315,15 +283,13 @@ TEST_F(JobParserTest, OccupationsAreClampedToTheJobWindow) {
   EXPECT_EQ(model.window.start.seconds, 864000u);
   const TOccupItem* first = model.FindOccup(1);
   ASSERT_NE(first, nullptr);
-  EXPECT_TRUE(first->begin == (TimeMs{864000, 0}));
-  EXPECT_TRUE(first->end == (TimeMs{1036800, 500}));
+  EXPECT_TRUE(first->begin == (TimeMs{864000, 0}) && first->end == (TimeMs{1036800, 500}));
   EXPECT_EQ(first->humidity, 55.0f);
   EXPECT_EQ(model.FindOccup(2), nullptr);
   EXPECT_EQ(model.FindOccup(3), nullptr);
   const TOccupItem* edge = model.FindOccup(4);  // starts where the window ends: kept
   ASSERT_NE(edge, nullptr);
-  EXPECT_EQ(edge->file, nullptr);
-  EXPECT_EQ(edge->point, nullptr);
+  EXPECT_TRUE(edge->file == nullptr && edge->point == nullptr);
   EXPECT_EQ(edge->humidity, -1.0f);
   EXPECT_EQ(trace.Text(), "ResultPath=\nNot found section: [OCCUP:5]\n");
 }
@@ -362,12 +328,11 @@ TEST_F(JobParserTest, VectorAndFanIndexesAreCheckedAndTraced) {
 
   const TFanItem* f3 = model.FindFan(3);  // empty Occup: on the point or in the rover file
   ASSERT_NE(f3, nullptr);
-  EXPECT_EQ(f3->occupations.Count(), 3u);
-  EXPECT_EQ(f3->nmea_path, "/jobs/fan.gga");
+  EXPECT_EQ(std::tuple(f3->occupations.Count(), f3->nmea_path), std::tuple(3u, "/jobs/fan.gga"));
   const TFanItem* f4 = model.FindFan(4);  // occupation 2 moves the fan to its point
   ASSERT_NE(f4, nullptr);
-  EXPECT_EQ(f4->base_point, model.FindPoint(2));
-  EXPECT_EQ(f4->occupations.Count(), 2u);
+  EXPECT_EQ(std::tuple(f4->base_point, f4->occupations.Count()),
+            std::tuple(model.FindPoint(2), 2u));
 }
 
 TEST_F(JobParserTest, VectorsAndFansGetTheirOwnParameterBlocks) {
@@ -418,8 +383,8 @@ TEST_F(JobParserTest, MultiSiteKinematicJobLoadsAStaticEngine) {
   // Without [STATIC] the static engine keeps its defaults; the vector uses its block, the
   // fan the job engine's.
   ASSERT_EQ(binder.fills.size(), 3u);
-  EXPECT_EQ(binder.fills[1].role, EngineRole::kStatic);
-  EXPECT_EQ(binder.fills[1].section, "VECTOR:1");
+  EXPECT_EQ(std::tuple(binder.fills[1].role, binder.fills[1].section),
+            std::tuple(EngineRole::kStatic, "VECTOR:1"));
   EXPECT_EQ(model.FindVector(1)->property->data()[4], 0x5);
   EXPECT_EQ(binder.fills[2].role, EngineRole::kProcessing);
   EXPECT_EQ(model.FindFan(1)->property->data()[4], 0x1);
@@ -453,11 +418,8 @@ TEST_F(JobParserTest, AntennaPatternsNeedNineteenValues) {
       Parse("[JOB]\nNumAntennas=2\n[ANTENNA:1]\nOffsetL2_U=0.25\nDirPat_GPS_L1=" + values18 +
             "\nDirPat_GPS_L2=" + values20 + "\nDirPat_BDS_B3=" + values20 + "\n"));
   const TAntennItem* a = model.FindAntenna(1);
-  EXPECT_EQ(a->pattern_mask, (1u << 1) | (1u << 9));
-  EXPECT_EQ(a->patterns[1][18], 18.5f);
-  EXPECT_EQ(a->patterns[0][0], 0.0f);
-  EXPECT_EQ(a->l2_up, 0.25);
-  EXPECT_EQ(a->name, "ANTENNA:1");
+  EXPECT_EQ(std::tuple(a->pattern_mask, a->patterns[1][18], a->patterns[0][0], a->l2_up, a->name),
+            std::tuple((1u << 1) | (1u << 9), 18.5f, 0.0f, 0.25, "ANTENNA:1"));
   EXPECT_EQ(model.FindAntenna(2)->name, "ANTENNA:2");
   EXPECT_EQ(trace.Text(),
             "ResultPath=\nPCV correction is accepted: DirPat_GPS_L2\n"
@@ -468,10 +430,8 @@ TEST_F(JobParserTest, OmitListTakesValidSatellitesOnly) {
   testing::TraceCapture trace;
   ASSERT_TRUE(Parse("[JOB]\nOmitSV=G5, R7,J2,X1,S19,  E 30\n"));
   ASSERT_EQ(model.omit_count, 4u);
-  EXPECT_EQ(model.omit_list[0], 0x0005);
-  EXPECT_EQ(model.omit_list[1], 0x0107);
-  EXPECT_EQ(model.omit_list[2], 34);
-  EXPECT_EQ(model.omit_list[3], 0x031E);
+  EXPECT_EQ(std::vector<uint16_t>(model.omit_list, model.omit_list + 4),
+            (std::vector<uint16_t>{0x0005, 0x0107, 34, 0x031E}));
   EXPECT_EQ(trace.Text(),
             "ResultPath=\nInvalid sv index: 1 in section: [JOB]\n"
             "Invalid sv index: 19 in section: [JOB]\n");

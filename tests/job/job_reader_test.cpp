@@ -44,14 +44,11 @@ TEST(JobSection, SemicolonCutsAndTrimsExceptOnAnUnterminatedLastLine) {
 TEST(JobSection, IntegerDigitRule) {
   JobSection r("[JOB]\nA= 3\nB=\nC=-12abc\nD=+5\nE=-\nF=4294967297\nG=x\n");
   ASSERT_TRUE(r.FindSection("JOB"));
-  EXPECT_EQ(r.GetInt("A", 9), 0);  // a leading blank is no digit
-  EXPECT_EQ(r.GetInt("B", 9), 9);  // empty value: the default
-  EXPECT_EQ(r.GetInt("C", 9), -12);
-  EXPECT_EQ(r.GetInt("D", 9), 0);
-  EXPECT_EQ(r.GetInt("E", 9), 0);
-  EXPECT_EQ(r.GetInt("F", 9), 1);  // wraps in 32 bits
-  EXPECT_EQ(r.GetInt("G", 9), 0);
-  EXPECT_EQ(r.GetInt("Missing", 9), 9);
+  // A leading blank is no digit, an empty value or none gives the default, F wraps in 32 bits.
+  const std::pair<const char*, int> cases[] = {{"A", 0}, {"B", 9}, {"C", -12}, {"D", 0},
+                                               {"E", 0}, {"F", 1}, {"G", 0},   {"Missing", 9}};
+  for (const auto& [key, value] : cases)
+    EXPECT_EQ(r.GetInt(key, 9), value) << key;
 }
 
 TEST(JobSection, BlankTolerantRule) {
@@ -113,14 +110,10 @@ TEST(JobSection, DoubleLimits) {
 
 TEST(JobSection, TimeSyntax) {
   TimeMs t{1, 2};
-  EXPECT_TRUE(ParseTimeMs("10:5000", t));
-  EXPECT_EQ(t.seconds, 864005u);
-  EXPECT_EQ(t.ms, 0);
-  EXPECT_TRUE(ParseTimeMs(" 10 : 5250", t));
-  EXPECT_EQ(t.seconds, 864005u);
-  EXPECT_EQ(t.ms, 250);
+  EXPECT_TRUE(ParseTimeMs("10:5000", t) && t == (TimeMs{864005, 0}));
+  EXPECT_TRUE(ParseTimeMs(" 10 : 5250", t) && t == (TimeMs{864005, 250}));
   EXPECT_FALSE(ParseTimeMs("10", t));
-  EXPECT_EQ(t.seconds, 864005u);
+  EXPECT_TRUE(t == (TimeMs{864005, 250}));
 }
 
 TEST(JobSection, CommaLists) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "base/gps_time.h"
 #include "vox/vox_sdk_leap.h"
 
@@ -44,8 +46,8 @@ TEST_F(LeapTableTest, RowAppendedAtRunTimeCoversItsHalfYear) {
   table.Get(TimeMs{0, 0});
   EXPECT_EQ(table.Set(TimeMsFromDate(2020, 3, 10), 18), 18u);
   const LeapRow row = table.Rows().back();
-  EXPECT_EQ(row.begin, TimeMsFromDate(2020, 1, 1).seconds);
-  EXPECT_EQ(row.end, TimeMsFromDate(2020, 7, 1).seconds);
+  EXPECT_EQ(std::tuple(row.begin, row.end),
+            std::tuple(TimeMsFromDate(2020, 1, 1).seconds, TimeMsFromDate(2020, 7, 1).seconds));
   EXPECT_EQ(table.Get(TimeMsFromDate(2020, 5, 1)), 18u);
   EXPECT_EQ(table.Get(TimeMsFromDate(2020, 9, 1)), kLeapUnknown);
   // A covered time keeps its value whatever the caller says.
@@ -71,9 +73,8 @@ TEST_F(LeapTableTest, JobSectionWithAnInvalidDateKeepsTheValidEntry) {
   ASSERT_TRUE(ReadText("[JOB]\nName=x\n[LEAP_SEC]\nNum=2\n0=1980.0\n1=2500.0\n"));
   const auto rows = table.Rows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].leap_seconds, 0u);
-  EXPECT_EQ(rows[0].begin, 0u);
-  EXPECT_EQ(rows[0].end, TimeMsFromDate(1980, 7, 1).seconds);
+  EXPECT_EQ(std::tuple(rows[0].leap_seconds, rows[0].begin, rows[0].end),
+            std::tuple(0u, 0u, TimeMsFromDate(1980, 7, 1).seconds));
 }
 
 TEST_F(LeapTableTest, SectionsWithoutValidEntriesKeepTheOldTable) {
@@ -88,10 +89,10 @@ TEST_F(LeapTableTest, EndYearCountsOnlyOnTheLastEntry) {
   ASSERT_TRUE(ReadText("[LEAP_SEC]\nNum=7\n5=1990.0,1995.0\n6=1991.0 , 1993.5\n"));
   const auto rows = table.Rows();
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].leap_seconds, 5u);
-  EXPECT_EQ(rows[0].end, TimeMsFromDate(1991, 1, 1).seconds);
-  EXPECT_EQ(rows[1].leap_seconds, 6u);
-  EXPECT_EQ(rows[1].end, TimeMsFromDate(1993, 7, 1).seconds);
+  EXPECT_EQ(std::tuple(rows[0].leap_seconds, rows[0].end),
+            std::tuple(5u, TimeMsFromDate(1991, 1, 1).seconds));
+  EXPECT_EQ(std::tuple(rows[1].leap_seconds, rows[1].end),
+            std::tuple(6u, TimeMsFromDate(1993, 7, 1).seconds));
 }
 
 TEST_F(LeapTableTest, MoreThan32ValidEntriesKeepTheFirst32) {
@@ -101,8 +102,8 @@ TEST_F(LeapTableTest, MoreThan32ValidEntriesKeepTheFirst32) {
   ASSERT_TRUE(ReadText(text.c_str()));
   const auto rows = table.Rows();
   ASSERT_EQ(rows.size(), 32u);
-  EXPECT_EQ(rows.back().leap_seconds, 31u);
-  EXPECT_EQ(rows.back().end, TimeMsFromDate(2012, 7, 1).seconds);
+  EXPECT_EQ(std::tuple(rows.back().leap_seconds, rows.back().end),
+            std::tuple(31u, TimeMsFromDate(2012, 7, 1).seconds));
 }
 
 TEST(DecimalYearToGps, HalfYearsAndLimits) {

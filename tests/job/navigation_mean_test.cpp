@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "stream_job.h"
 
 namespace vox {
@@ -9,9 +11,7 @@ namespace {
 
 NavCoord At(double x, double y, double z, float sigma = 1.0f) {
   NavCoord c;
-  c.x = x;
-  c.y = y;
-  c.z = z;
+  c.x = x, c.y = y, c.z = z;
   c.sx = c.sy = c.sz = sigma;
   return c;
 }
@@ -25,9 +25,9 @@ TEST(InvertSymmetric3, InvertsAFullMatrixToSinglePrecision) {
   const double r01 = m.xx * inv->xy + m.xy * inv->yy + m.xz * inv->yz;
   const double r12 = m.xy * inv->xz + m.yy * inv->yz + m.yz * inv->zz;
   const double r22 = m.xz * inv->xz + m.yz * inv->yz + m.zz * inv->zz;
+  for (double off_diagonal : {r01, r12})
+    EXPECT_NEAR(off_diagonal, 0, 1e-6);
   EXPECT_NEAR(r00, 1, 1e-6);
-  EXPECT_NEAR(r01, 0, 1e-6);
-  EXPECT_NEAR(r12, 0, 1e-6);
   EXPECT_NEAR(r22, 1, 1e-6);
   EXPECT_EQ(inv->xx, static_cast<double>(static_cast<float>(inv->xx)));
   EXPECT_EQ(inv->xy, static_cast<double>(static_cast<float>(inv->xy)));
@@ -67,13 +67,12 @@ TEST_F(NavCoordTest, TwoOccupationsAverageWithTheirWeights) {
   EXPECT_NEAR(point.nav_mean.sx, 1.0f, 1e-6);
 
   EXPECT_TRUE(SetNavCoord(*job.FindOccup(2), At(1, 0, 0), lock));
-  EXPECT_NEAR(point.nav_mean.x, 0.5, 1e-9);
-  EXPECT_NEAR(point.nav_mean.y, 0.0, 1e-12);
-  EXPECT_NEAR(point.nav_mean.z, 0.0, 1e-12);
-  EXPECT_NEAR(point.nav_mean.sx, 0.70710677f, 1e-6);
-  EXPECT_NEAR(point.nav_mean.sy, 0.70710677f, 1e-6);
-  EXPECT_NEAR(point.nav_mean.sz, 0.70710677f, 1e-6);
-  EXPECT_EQ(point.nav_mean.rxy, 0.0f);
+  const NavCoord& m = point.nav_mean;
+  EXPECT_NEAR(m.x, 0.5, 1e-9);
+  EXPECT_NEAR(std::hypot(m.y, m.z), 0.0, 1e-12);
+  for (float s : {m.sx, m.sy, m.sz})
+    EXPECT_NEAR(s, 0.70710677f, 1e-6);
+  EXPECT_EQ(m.rxy, 0.0f);
   EXPECT_EQ(lock.owner(), 0u);
 }
 

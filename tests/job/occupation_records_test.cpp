@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "stream_job.h"
+#include "support/fields.h"
 
 namespace vox {
 namespace {
@@ -31,9 +32,8 @@ unsigned ExState(const vox_OccupationDataEx& r, int system, unsigned n) {
 
 TEST_F(OccupationRecordsTest, StreamYieldsEveryOccupationOnceThenStaysAtTheEnd) {
   OccupationCursor cursor(job.occupations.head());
-  EXPECT_EQ(cursor.Next()->id, 0x02000001u);
-  EXPECT_EQ(cursor.Next()->id, 0x02000002u);
-  EXPECT_EQ(cursor.Next()->id, 0x02000003u);
+  for (uint32_t id : {0x02000001u, 0x02000002u, 0x02000003u})
+    EXPECT_EQ(cursor.Next()->id, id);
   EXPECT_EQ(cursor.Next(), nullptr);
   EXPECT_EQ(cursor.Next(), nullptr);
 
@@ -48,24 +48,15 @@ TEST_F(OccupationRecordsTest, RequestMaskZeroStillGivesIdentifiersTimesAndCounts
   std::memset(&r, 0xAB, sizeof(r));
   r.mask = 0;
   ASSERT_TRUE(FillOccupationData(job, Occupation(1), r));
-  EXPECT_EQ(r.mask, VOX_OCC_EPOCHS);
-  EXPECT_EQ(r.occupation_id, 0x02000001u);
-  EXPECT_EQ(r.id, 0x02000001u);
-  EXPECT_EQ(r.receiver_id, 0x80000001u);
-  EXPECT_EQ(r.point_id, 0x01000001u);
-  EXPECT_EQ(r.file_id, 0x04000001u);
-  EXPECT_EQ(r.file_id2, 0x04000001u);
-  EXPECT_EQ(r.first_epoch.seconds, 1001u);
-  EXPECT_EQ(r.last_epoch.ms, 500u);
-  EXPECT_EQ(r.epoch_interval_ms, 5000u);
-  EXPECT_EQ(r.epoch_interval_ms2, 5000u);
-  EXPECT_EQ(r.file_interval_ms, 1000u);
-  EXPECT_EQ(r.epoch_count, 10u);
-  EXPECT_EQ(r.max_satellites, 12u);
+  EXPECT_EQ(
+      test::Fields(r.mask, r.occupation_id, r.id, r.receiver_id, r.point_id, r.file_id, r.file_id2),
+      test::Fields(VOX_OCC_EPOCHS, 0x02000001u, 0x02000001u, 0x80000001u, 0x01000001u, 0x04000001u,
+                   0x04000001u));
+  EXPECT_EQ(test::Fields(r.first_epoch.seconds, r.last_epoch.ms, r.epoch_interval_ms,
+                         r.epoch_interval_ms2, r.file_interval_ms, r.epoch_count, r.max_satellites),
+            test::Fields(1001u, 500u, 5000u, 5000u, 1000u, 10u, 12u));
   // Everything not requested is cleared, the name included.
-  EXPECT_EQ(r.name[0], 0);
-  EXPECT_EQ(r.antenna.id, 0u);
-  EXPECT_EQ(r.meteo_present, 0u);
+  EXPECT_EQ(test::Fields(r.name[0], r.antenna.id, r.meteo_present), test::Fields(0, 0u, 0u));
 }
 
 TEST_F(OccupationRecordsTest, OccupationWithoutFileGivesOnlyIdentifiers) {
@@ -74,10 +65,8 @@ TEST_F(OccupationRecordsTest, OccupationWithoutFileGivesOnlyIdentifiers) {
   vox_OccupationDataEx r{};
   r.mask = 0xFFFF;
   EXPECT_FALSE(FillOccupationDataEx(job, *o, r));
-  EXPECT_EQ(r.mask, 0u);
-  EXPECT_EQ(r.occupation_id, 0x02000009u);
-  EXPECT_EQ(r.point_id, 0x01000003u);
-  EXPECT_EQ(r.file_id, 0u);
+  EXPECT_EQ(test::Fields(r.mask, r.occupation_id, r.point_id, r.file_id),
+            test::Fields(0u, 0x02000009u, 0x01000003u, 0u));
 }
 
 TEST_F(OccupationRecordsTest, DefaultHumidityMeansNoMeteorologicalValues) {
@@ -89,25 +78,19 @@ TEST_F(OccupationRecordsTest, DefaultHumidityMeansNoMeteorologicalValues) {
 
   TOccupItem& o = Occupation(2);
   o.humidity = 0;  // zero humidity is a value
-  o.temperature = 21.5f;
-  o.pressure = 1013.0f;
-  o.meteo_height = 1.5f;
+  o.temperature = 21.5f, o.pressure = 1013.0f, o.meteo_height = 1.5f;
   vox_OccupationDataEx ex{};
   ex.mask = VOX_OCC_METEO;
   ASSERT_TRUE(FillOccupationDataEx(job, o, ex));
   EXPECT_EQ(ex.mask, VOX_OCC_EPOCHS | VOX_OCC_METEO | VOX_OCC_METEO_FILLED);
-  EXPECT_EQ(ex.meteo_present, 1u);
-  EXPECT_EQ(ex.temperature, 21.5f);
-  EXPECT_EQ(ex.pressure, 1013.0f);
-  EXPECT_EQ(ex.meteo_height, 1.5f);
+  EXPECT_EQ(test::Fields(ex.meteo_present, ex.temperature, ex.pressure, ex.meteo_height),
+            test::Fields(1u, 21.5f, 1013.0f, 1.5f));
 }
 
 TEST_F(OccupationRecordsTest, FilledBitsFollowTheRequest) {
   TOccupItem& o = Occupation(1);
   o.SetAntenna(job.FindAntenna(1));
-  o.l1_up = 1.25;
-  o.l1_east = -0.5;
-  o.l1_north = 0.75;
+  o.l1_up = 1.25, o.l1_east = -0.5, o.l1_north = 0.75;
   vox_OccupationData r{};
   r.mask = VOX_OCC_ANTENNA | VOX_OCC_L1_OFFSETS | VOX_OCC_NAME | VOX_OCC_SIGNALS;
   ASSERT_TRUE(FillOccupationData(job, o, r));
@@ -116,9 +99,7 @@ TEST_F(OccupationRecordsTest, FilledBitsFollowTheRequest) {
   EXPECT_EQ(r.antenna.id, 0x80000001u);
   float l1[3];
   std::memcpy(l1, reinterpret_cast<const uint8_t*>(&r) + 404, sizeof(l1));
-  EXPECT_EQ(l1[0], 1.25f);
-  EXPECT_EQ(l1[1], -0.5f);
-  EXPECT_EQ(l1[2], 0.75f);
+  EXPECT_EQ(test::Fields(l1[0], l1[1], l1[2]), test::Fields(1.25f, -0.5f, 0.75f));
   EXPECT_STREQ(r.name, "O1");
 }
 
@@ -130,24 +111,22 @@ TEST_F(OccupationRecordsTest, OmittedSatellitesAreExcludedInTheTablesThatHoldThe
   plain.mask = VOX_OCC_SAT_STATES;
   ASSERT_TRUE(FillOccupationData(job, Occupation(1), plain));
   EXPECT_EQ(plain.mask & VOX_OCC_SAT_STATES, VOX_OCC_SAT_STATES);
-  EXPECT_EQ(PlainState(plain, 1, 7), VOX_SAT_EXCLUDED);
-  EXPECT_EQ(PlainState(plain, 1, 6), VOX_SAT_USABLE);
-  EXPECT_EQ(PlainState(plain, 1, 25), VOX_SAT_NONE);
-  EXPECT_EQ(PlainState(plain, 0, 0), VOX_SAT_NONE);
-  EXPECT_EQ(PlainState(plain, 0, 37), VOX_SAT_USABLE);
-  EXPECT_EQ(PlainState(plain, 0, 38), VOX_SAT_NONE);
+  // (system, number, state) of the plain and of the extended record.
+  const std::tuple<int, unsigned, unsigned> plain_states[] = {
+      {1, 7, VOX_SAT_EXCLUDED}, {1, 6, VOX_SAT_USABLE},  {1, 25, VOX_SAT_NONE},
+      {0, 0, VOX_SAT_NONE},     {0, 37, VOX_SAT_USABLE}, {0, 38, VOX_SAT_NONE}};
+  for (const auto& [system, n, state] : plain_states)
+    EXPECT_EQ(PlainState(plain, system, n), state) << system << " " << n;
 
   vox_OccupationDataEx ex{};
   ex.mask = VOX_OCC_SAT_STATES;
   ASSERT_TRUE(FillOccupationDataEx(job, Occupation(1), ex));
-  EXPECT_EQ(ExState(ex, 1, 7), VOX_SAT_EXCLUDED);
-  EXPECT_EQ(ExState(ex, 3, 11), VOX_SAT_EXCLUDED);
-  EXPECT_EQ(ExState(ex, 3, 30), VOX_SAT_USABLE);
-  EXPECT_EQ(ExState(ex, 3, 31), VOX_SAT_NONE);
-  EXPECT_EQ(ExState(ex, 4, 19), VOX_SAT_NONE);
-  EXPECT_EQ(ExState(ex, 4, 20), VOX_SAT_USABLE);
-  EXPECT_EQ(ExState(ex, 4, 40), VOX_SAT_USABLE);
-  EXPECT_EQ(ExState(ex, 2, 37), VOX_SAT_USABLE);
+  const std::tuple<int, unsigned, unsigned> ex_states[] = {
+      {1, 7, VOX_SAT_EXCLUDED}, {3, 11, VOX_SAT_EXCLUDED}, {3, 30, VOX_SAT_USABLE},
+      {3, 31, VOX_SAT_NONE},    {4, 19, VOX_SAT_NONE},     {4, 20, VOX_SAT_USABLE},
+      {4, 40, VOX_SAT_USABLE},  {2, 37, VOX_SAT_USABLE}};
+  for (const auto& [system, n, state] : ex_states)
+    EXPECT_EQ(ExState(ex, system, n), state) << system << " " << n;
 }
 
 TEST(SignalMasks, AreInvertedSoThatSetBitsMarkAbsentSignals) {
@@ -175,8 +154,7 @@ TEST_F(OccupationRecordsTest, PatternOnlyInSlotFourReachesOnlyTheExtendedRecord)
 
   vox_AntennaDataEx ex;
   FillAntennaDataEx(antenna, ex);
-  EXPECT_EQ(ex.pattern_mask, 0x10u);
-  EXPECT_EQ(ex.slot_count, 5u);
+  EXPECT_EQ(test::Fields(ex.pattern_mask, ex.slot_count), test::Fields(0x10u, 5u));
   float first;
   std::memcpy(&first, reinterpret_cast<const uint8_t*>(&ex) + 48 + 4 * 76, 4);
   EXPECT_EQ(first, 44.0f);
@@ -188,17 +166,14 @@ TEST_F(OccupationRecordsTest, AntennaRecordCarriesOffsetsUpEastNorthAndAcceptedP
   EXPECT_EQ(r.id, 0x80000001u);
   float l2[3];
   std::memcpy(l2, reinterpret_cast<const uint8_t*>(&r) + 28, sizeof(l2));
-  EXPECT_EQ(l2[0], 0.1f);
-  EXPECT_EQ(l2[1], 0.2f);
-  EXPECT_EQ(l2[2], 0.3f);
+  EXPECT_EQ(test::Fields(l2[0], l2[1], l2[2]), test::Fields(0.1f, 0.2f, 0.3f));
   float last_of_l2;
   std::memcpy(&last_of_l2, reinterpret_cast<const uint8_t*>(&r) + 40 + 76 + 18 * 4, 4);
   EXPECT_EQ(last_of_l2, 118.0f);
 
   vox_AntennaDataEx none;
   FillAntennaDataEx(TAntennItem(7), none);
-  EXPECT_EQ(none.pattern_mask, 0u);
-  EXPECT_EQ(none.slot_count, 0u);
+  EXPECT_EQ(test::Fields(none.pattern_mask, none.slot_count), test::Fields(0u, 0u));
 }
 
 TEST_F(OccupationRecordsTest, LinkedOccupationsOfVectorsAndFans) {
@@ -214,15 +189,11 @@ TEST_F(OccupationRecordsTest, LinkedOccupationsOfVectorsAndFans) {
   vox_ROccupData r;
   std::memset(&r, 0xCD, sizeof(r));
   FillLinkedOccupation(Occupation(3), r);
-  EXPECT_EQ(r.occupation_id3, 0x02000003u);
-  EXPECT_EQ(r.point_id, 0x01000002u);
-  EXPECT_EQ(r.file_id2, 0x04000001u);
-  EXPECT_EQ(r.reserved, 0u);
-
+  EXPECT_EQ(test::Fields(r.occupation_id3, r.point_id, r.file_id2, r.reserved),
+            test::Fields(0x02000003u, 0x01000002u, 0x04000001u, 0u));
   TOccupItem fileless(8);
   FillLinkedOccupation(fileless, r);
-  EXPECT_EQ(r.file_id, 0u);
-  EXPECT_EQ(r.file_id2, 0u);
+  EXPECT_EQ(test::Fields(r.file_id, r.file_id2), test::Fields(0u, 0u));
 }
 
 }  // namespace

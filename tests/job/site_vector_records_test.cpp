@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "job/site_records.h"
 #include "job/vector_records.h"
 #include "stream_job.h"
+#include "support/fields.h"
 
 namespace vox {
 namespace {
@@ -27,37 +29,23 @@ class SiteRecordsTest : public ::testing::Test {
 
 TEST_F(SiteRecordsTest, KnownCoordinatesOfTypeZero) {
   TPointItem& p = *job.FindPoint(1);
-  p.type = 0;
-  p.x = 4000000;
-  p.z = 5000000;
-  p.rms = 0.01f;
-  p.solved_set = true;  // a known position wins
-  p.solved_x = 1;
+  p.type = 0, p.x = 4000000, p.z = 5000000, p.rms = 0.01f;
+  p.solved_set = true, p.solved_x = 1;  // a known position wins
   EXPECT_TRUE(Site(1));
-  EXPECT_EQ(site.id, 1u);
-  EXPECT_EQ(site.site_type, VOX_SITE_KNOWN);
-  EXPECT_EQ(site.x, 4000000.0);
-  EXPECT_EQ(site.y, 0.0);
-  EXPECT_EQ(site.z, 5000000.0);
-  EXPECT_EQ(site.rms, 0.01f);
-  EXPECT_EQ(site.occupation_count, 2u);
-  EXPECT_EQ(site.reserved, 0u);
-  EXPECT_STREQ(site.name, "P1");
+  EXPECT_EQ(test::Fields(site.id, site.site_type, site.x, site.y, site.z, site.rms,
+                         site.occupation_count, site.reserved, std::string(site.name)),
+            test::Fields(1u, VOX_SITE_KNOWN, 4000000.0, 0.0, 5000000.0, 0.01f, 2u, 0u, "P1"));
 }
 
 TEST_F(SiteRecordsTest, PointWithNothingKnownGivesTypeZeroAndItsName) {
   EXPECT_FALSE(Site(0x01000003));
-  EXPECT_EQ(site.site_type, VOX_SITE_NONE);
-  EXPECT_EQ(site.x, 0.0);
-  EXPECT_EQ(site.occupation_count, 0u);
-  EXPECT_STREQ(site.name, "P3");
+  EXPECT_EQ(test::Fields(site.site_type, site.x, site.occupation_count, std::string(site.name)),
+            test::Fields(VOX_SITE_NONE, 0.0, 0u, "P3"));
 }
 
 TEST_F(SiteRecordsTest, UnknownPointLeavesTheRecordClearedButForItsIdentifier) {
   EXPECT_FALSE(Site(42));
-  EXPECT_EQ(site.id, 42u);
-  EXPECT_EQ(site.name[0], 0);
-  EXPECT_EQ(site.occupation_count, 0u);
+  EXPECT_EQ(test::Fields(site.id, site.name[0], site.occupation_count), test::Fields(42u, 0, 0u));
 }
 
 TEST_F(SiteRecordsTest, KnownCoordinatesAtTheOriginFallBackToSolvedThenMean) {
@@ -72,13 +60,10 @@ TEST_F(SiteRecordsTest, KnownCoordinatesAtTheOriginFallBackToSolvedThenMean) {
   EXPECT_NEAR(site.x, 10.0, 1e-9);
   EXPECT_NEAR(site.rms, std::sqrt(12.0f), 1e-5);
 
-  p.solved_set = true;
-  p.solved_x = 7;
-  p.solved_rms = 0.5f;
+  p.solved_set = true, p.solved_x = 7, p.solved_rms = 0.5f;
   EXPECT_TRUE(Site(1));
-  EXPECT_EQ(site.site_type, VOX_SITE_SOLVED);
-  EXPECT_EQ(site.x, 7.0);
-  EXPECT_EQ(site.rms, 0.5f);
+  EXPECT_EQ(test::Fields(site.site_type, site.x, site.rms),
+            test::Fields(VOX_SITE_SOLVED, 7.0, 0.5f));
 }
 
 TEST_F(SiteRecordsTest, PointOfJobTypeOneIsReportedAsTypeTwo) {
@@ -86,13 +71,10 @@ TEST_F(SiteRecordsTest, PointOfJobTypeOneIsReportedAsTypeTwo) {
   p.type = 2;  // how the parser stores the job's type 1
   p.x = 1;
   EXPECT_TRUE(Site(2));
-  EXPECT_EQ(site.site_type, VOX_SITE_SOLVED);
-  EXPECT_EQ(site.x, 1.0);
-
+  EXPECT_EQ(test::Fields(site.site_type, site.x), test::Fields(VOX_SITE_SOLVED, 1.0));
   p.type = 5;  // other types: coordinates copied, no site type
   EXPECT_FALSE(Site(2));
-  EXPECT_EQ(site.x, 1.0);
-  EXPECT_EQ(site.site_type, VOX_SITE_NONE);
+  EXPECT_EQ(test::Fields(site.site_type, site.x), test::Fields(VOX_SITE_NONE, 1.0));
 }
 
 class VectorRecordsTest : public ::testing::Test {
@@ -127,13 +109,10 @@ TEST_F(VectorRecordsTest, NamesOf63BytesAreKeptAndLongerOnesCut) {
   vox_VectorData r;
   std::memset(&r, 0xEE, sizeof(r));
   FillVectorData(*AddVector(3, true), r);
-  EXPECT_EQ(r.id, 0x08000003u);
-  EXPECT_EQ(r.first_point_id, 0x01000001u);
-  EXPECT_EQ(r.second_point_id, 0x01000002u);
-  EXPECT_EQ(std::string(r.first_point_name), name63);
-  EXPECT_EQ(std::string(r.second_point_name), std::string(63, 'b'));
-  for (uint8_t b : r.reserved)
-    EXPECT_EQ(b, 0);
+  EXPECT_EQ(test::Fields(r.id, r.first_point_id, r.second_point_id, std::string(r.first_point_name),
+                         std::string(r.second_point_name)),
+            test::Fields(0x08000003u, 0x01000001u, 0x01000002u, name63, std::string(63, 'b')));
+  EXPECT_EQ(std::count(std::begin(r.reserved), std::end(r.reserved), 0), std::ssize(r.reserved));
 }
 
 TEST_F(VectorRecordsTest, FanRecordNamesTheRoverFileWithoutFolder) {
@@ -141,11 +120,9 @@ TEST_F(VectorRecordsTest, FanRecordNamesTheRoverFileWithoutFolder) {
   vox_FanData r;
   std::memset(&r, 0xEE, sizeof(r));
   FillFanData(*fan, r);
-  EXPECT_EQ(r.base_point_id, 0x01000003u);
-  EXPECT_EQ(r.rover_file_id, 0x04000002u);
-  EXPECT_STREQ(r.base_point_name, "P3");
-  EXPECT_STREQ(r.rover_file_name, "site2.raw");
-  EXPECT_EQ(r.reserved2, 0u);
+  EXPECT_EQ(test::Fields(r.base_point_id, r.rover_file_id, std::string(r.base_point_name),
+                         std::string(r.rover_file_name), r.reserved2),
+            test::Fields(0x01000003u, 0x04000002u, "P3", "site2.raw", 0u));
 
   FanCursor cursor(job.fans.head());
   EXPECT_EQ(cursor.Next(), fan);  // a fan without occupations is streamed
@@ -154,16 +131,12 @@ TEST_F(VectorRecordsTest, FanRecordNamesTheRoverFileWithoutFolder) {
 }
 
 TEST_F(VectorRecordsTest, SolutionRecordsLeaveTheLeadingWordsAlone) {
-  job.job_name = "Survey";
-  job.job_kind = 2;
-  job.max_extra_bases = 3;
+  job.job_name = "Survey", job.job_kind = 2, job.max_extra_bases = 3;
   vox_SolutionData r;
   std::memset(&r, 0xEE, sizeof(r));
   FillSolutionData(job, r);
-  EXPECT_EQ(r.untouched, 0xEEEEEEEEu);
-  EXPECT_EQ(r.reserved, 0u);
-  EXPECT_EQ(r.job_kind, 2u);
-  EXPECT_STREQ(r.job_name, "Survey");
+  EXPECT_EQ(test::Fields(r.untouched, r.reserved, r.job_kind, std::string(r.job_name)),
+            test::Fields(0xEEEEEEEEu, 0u, 2u, "Survey"));
   vox_SolutionDataEx ex;
   std::memset(&ex, 0xEE, sizeof(ex));
   FillSolutionDataEx(job, ex);
@@ -178,14 +151,9 @@ struct Block {
     std::memcpy(bytes, &size, 2);
     std::memcpy(bytes + 2, &allocated, 2);
   }
-  uint16_t size() const {
+  uint16_t Word(int at) const {
     uint16_t v;
-    std::memcpy(&v, bytes, 2);
-    return v;
-  }
-  uint16_t allocated() const {
-    uint16_t v;
-    std::memcpy(&v, bytes + 2, 2);
+    std::memcpy(&v, bytes + at, 2);
     return v;
   }
   uint8_t bytes[32];
@@ -212,8 +180,8 @@ TEST(ParameterAssign, CopiesNoMoreThanBothHeadersAllow) {
     Block source(c.src_size, c.src_allocated, 0x11);
     Block destination(c.dst_size, c.dst_allocated, 0x22);
     AssignParameterBlock(destination.bytes, source.bytes);
-    EXPECT_EQ(destination.size(), c.want_size);
-    EXPECT_EQ(destination.allocated(), c.want_allocated);
+    EXPECT_EQ(test::Fields(destination.Word(0), destination.Word(2)),
+              test::Fields(c.want_size, c.want_allocated));
     for (uint16_t i = 4; i < sizeof destination.bytes; ++i)
       ASSERT_EQ(destination.bytes[i], i < c.copied_to ? 0x11 : 0x22) << i;
   }

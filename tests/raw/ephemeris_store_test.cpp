@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 namespace vox {
 namespace {
@@ -13,14 +14,8 @@ RawTime At(uint32_t day, uint32_t hour, uint32_t min = 0, uint32_t sec = 0, uint
 
 GpsEphemerisRecord Gps(uint8_t number, RawTime t) {
   GpsEphemerisRecord r;
-  r.number = number;
-  r.time = t;
-  r.g8 = 0.01;
-  r.g3_g7[4] = 7.0f;
-  r.g11_g16[1] = 12.0f;
-  r.g11_g16[2] = 13.0f;
-  r.g24 = 0x1234;
-  r.g25 = 4;
+  r.number = number, r.time = t, r.g8 = 0.01, r.g3_g7[4] = 7.0f, r.g24 = 0x1234, r.g25 = 4;
+  r.g11_g16[1] = 12.0f, r.g11_g16[2] = 13.0f;
   return r;
 }
 
@@ -69,25 +64,17 @@ TEST(EphemerisInsert, SbasReferenceBeforeMidnightBelongsToTheDayBefore) {
   // Received at 00:00:10 of day 10 with a reference of 23:59:00: the reference belongs to
   // the day before.
   SbasEphemerisRecord e;
-  e.number = 20;
-  e.time = At(10, 0, 0, 10, 700);
-  e.reference_seconds = 86340;
-  e.s3_s5[0] = 1.0;
-  e.s6_s13[0] = 1.0f;
+  e.number = 20, e.time = At(10, 0, 0, 10, 700), e.reference_seconds = 86340;
+  e.s3_s5[0] = 1.0, e.s6_s13[0] = 1.0f;
   ASSERT_TRUE(s.Insert(e));
   const vox_EphemerisData& d = s.head(128)->data;
-  EXPECT_EQ(d.head.seconds, 10u * 86400 - 60);
-  EXPECT_EQ(d.head.ms, 0);
+  EXPECT_EQ(std::tuple(d.head.seconds, d.head.ms), std::tuple(10u * 86400 - 60, 0));
 }
 
 TEST(EphemerisInsert, StaticSbasRepeatIsDroppedUnlessItsPositionChanges) {
   EphemerisStore s;
   SbasEphemerisRecord e;
-  e.number = 33;
-  e.time = At(10, 1);
-  e.reference_seconds = 3600;
-  e.s3_s5[0] = 5.0;
-  e.s3_s5[1] = 6.0;
+  e.number = 33, e.time = At(10, 1), e.reference_seconds = 3600, e.s3_s5[0] = 5.0, e.s3_s5[1] = 6.0;
   EXPECT_TRUE(s.Insert(e));
   e.time = At(10, 2), e.reference_seconds = 7200;
   EXPECT_FALSE(s.Insert(e));
@@ -99,8 +86,7 @@ TEST(EphemerisInsert, StaticSbasRepeatIsDroppedUnlessItsPositionChanges) {
 TEST(EphemerisWindows, CentredOnTheEphemerisTimeAndInclusive) {
   EphemerisStore s;
   BdsEphemerisRecord b;
-  b.number = 7;
-  b.time = At(200, 12);
+  b.number = 7, b.time = At(200, 12);
   ASSERT_TRUE(s.Insert(b));
   const SatId c07 = MakeSatId(SatSystem::kBds, 7);
   const uint32_t t = 200 * 86400 + 12 * 3600;
@@ -125,10 +111,10 @@ TEST(EphemerisStream, OpenChoosesTheFirstOverlappingAndGetNextRunsToTheEnd) {
   EphemerisCursor* c = OpenEphemerisStream(s, kG5, &from, &to);
   ASSERT_NE(c, nullptr);
   vox_EphemerisData out;
-  ASSERT_EQ(GetNextEphemeris(c, &out), 1);
-  EXPECT_EQ(out.head.seconds, day + 4 * 3600);
-  ASSERT_EQ(GetNextEphemeris(c, &out), 1);
-  EXPECT_EQ(out.head.seconds, day + 8 * 3600);
+  for (uint32_t hour : {4, 8}) {
+    ASSERT_EQ(GetNextEphemeris(c, &out), 1);
+    EXPECT_EQ(out.head.seconds, day + hour * 3600);
+  }
   EXPECT_EQ(GetNextEphemeris(c, &out), 0);
   EXPECT_EQ(CloseEphemerisStream(c), 1);
 
@@ -142,8 +128,7 @@ TEST(EphemerisStream, ShortFormsFillNothingForOtherSystemsAndRefuseNumbersOfNoSa
   EphemerisStore s;
   s.InsertGps(Gps(5, At(300, 4)), false);
   GalileoEphemerisRecord e;
-  e.number = 2;
-  e.time = At(300, 4);
+  e.number = 2, e.time = At(300, 4);
   s.Insert(e);
   const uint32_t t = 300 * 86400 + 4 * 3600;
   // The GPS and GLONASS short records, byte by byte, are the probe job test's. A cursor of

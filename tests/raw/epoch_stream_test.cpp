@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "epoch_test_files.h"
+#include "support/fields.h"
 #include "vox/vox_sdk_epoch.h"
 
 namespace vox::test {
@@ -45,34 +46,34 @@ TEST_P(EpochStreamTest, FromAndToLimitTheSpanOnlyInsideIt) {
   EXPECT_FALSE(f.Open(0, &to, &from)) << "from after to gives no stream";
 }
 
-TEST_P(EpochStreamTest, IntervalOfTheFileDeliversEveryEpoch) {
-  ScannedFile f(File(Seconds(tag(), 10, 20)));
-  ASSERT_EQ(f.file.epoch_interval_ms, 1000u);
-  auto s = f.Open(1000);
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->interval(), 0u);
-  EXPECT_EQ(Delivered(*s).size(), 10u);
-}
-
-TEST_P(EpochStreamTest, ThinningKeepsTheGridAndAGapMovesIt) {
-  // 0..9 s, then a gap that skips 10 s, then 12..20 s.
-  auto epochs = Seconds(tag(), 0, 10);
+// Thinning to an interval: the file's own interval delivers every epoch; a longer one keeps
+// its grid, which starts on the first grid point after the start and which a gap moves (Find
+// ignores the interval; after 0..9 s and a gap, 12 s moves the grid to 15 s and is skipped).
+TEST_P(EpochStreamTest, ThinningKeepsTheGridFromTheStartAndAGapMovesIt) {
+  auto gap = Seconds(tag(), 0, 10);
   auto later = Seconds(tag(), 12, 21);
-  epochs.insert(epochs.end(), later.begin(), later.end());
-  ScannedFile f(File(epochs));
-  ASSERT_EQ(f.file.epoch_interval_ms, 1000u);
-  auto s = f.Open(5000);
-  ASSERT_TRUE(s);
-  // Find ignores the interval; 12 s moves the grid to 15 s and is skipped itself.
-  EXPECT_EQ(Delivered(*s), SecondsOf({0, 5, 15, 20}));
-}
-
-TEST_P(EpochStreamTest, ThinningStartsOnTheFirstGridPointAfterTheStart) {
-  ScannedFile f(File(Seconds(tag(), 0, 12)));
-  const TimeMs from = At(3);
-  auto s = f.Open(5000, &from);
-  ASSERT_TRUE(s);
-  EXPECT_EQ(Delivered(*s), SecondsOf({3, 5, 10}));
+  gap.insert(gap.end(), later.begin(), later.end());
+  const TimeMs three = At(3);
+  struct Case {
+    std::vector<EpochSpec> epochs;
+    uint32_t interval;
+    const TimeMs* from;
+    std::vector<uint64_t> delivered;
+  };
+  const Case cases[] = {
+      {Seconds(tag(), 10, 20), 1000, nullptr, SecondsOf({10, 11, 12, 13, 14, 15, 16, 17, 18, 19})},
+      {gap, 5000, nullptr, SecondsOf({0, 5, 15, 20})},
+      {Seconds(tag(), 0, 12), 5000, &three, SecondsOf({3, 5, 10})}};
+  for (const Case& c : cases) {
+    ScannedFile f(File(c.epochs));
+    ASSERT_EQ(f.file.epoch_interval_ms, 1000u);
+    auto s = f.Open(c.interval, c.from);
+    ASSERT_TRUE(s);
+    if (c.interval == 1000) {
+      EXPECT_EQ(s->interval(), 0u);  // the file's own interval: no thinning
+    }
+    EXPECT_EQ(Delivered(*s), c.delivered) << c.interval;
+  }
 }
 
 TEST_P(EpochStreamTest, FindPositionsAndRejectsTimesOutsideTheSpan) {
@@ -85,10 +86,8 @@ TEST_P(EpochStreamTest, FindPositionsAndRejectsTimesOutsideTheSpan) {
   EXPECT_FALSE(s->GetSatellite(d));
   const TimeMs mid = At(12, 500), early = At(9), late = At(15);
   ASSERT_TRUE(s->Find(&mid, e));
-  EXPECT_EQ(e.seconds, At(13).seconds);
-  EXPECT_EQ(e.one, 1u);
-  EXPECT_EQ(e.flags, 8u);
-  EXPECT_EQ(e.sat_count, 1u);
+  EXPECT_EQ(test::Fields(e.seconds, e.one, e.flags, e.sat_count),
+            test::Fields(At(13).seconds, 1u, 8u, 1u));
   EXPECT_FALSE(s->Find(&early, e));
   EXPECT_FALSE(s->GetNext(e)) << "a failed Find leaves the stream ready";
   EXPECT_FALSE(s->Find(&late, e));
@@ -102,15 +101,11 @@ TEST_P(EpochStreamTest, NavigationCoordinatesGoWithEveryEpoch) {
   auto s = f.Open();
   vox_EpochData e{};
   ASSERT_TRUE(s->Find(nullptr, e));
-  EXPECT_EQ(e.flags, 8u);
-  EXPECT_EQ(e.x, 0.0);
+  EXPECT_EQ(test::Fields(e.flags, e.x), test::Fields(8u, 0.0));
   f.occupation.nav.x = 1.5, f.occupation.nav.y = -2.5, f.occupation.nav.z = 3.25;
   f.occupation.nav_set = true;
   ASSERT_TRUE(s->GetNext(e));
-  EXPECT_EQ(e.flags, 9u);
-  EXPECT_EQ(e.x, 1.5);
-  EXPECT_EQ(e.y, -2.5);
-  EXPECT_EQ(e.z, 3.25);
+  EXPECT_EQ(test::Fields(e.flags, e.x, e.y, e.z), test::Fields(9u, 1.5, -2.5, 3.25));
 }
 
 TEST_P(EpochStreamTest, SatellitesEndWithTheEpochAndInvalidOnesAreSkipped) {
@@ -127,10 +122,8 @@ TEST_P(EpochStreamTest, SatellitesEndWithTheEpochAndInvalidOnesAreSkipped) {
   EXPECT_EQ(e.sat_count, 3u) << "invalid satellites are counted";
   vox_EpochSatData d{};
   ASSERT_TRUE(s->GetSatellite(d));
-  EXPECT_EQ(d.sat, MakeSatId(SatSystem::kGps, 3));
-  EXPECT_EQ(d.b2, 7);
-  EXPECT_EQ(d.b3, 9);
-  EXPECT_EQ(d.presence, 3u);
+  EXPECT_EQ(test::Fields(d.sat, d.b2, d.b3, d.presence),
+            test::Fields(MakeSatId(SatSystem::kGps, 3), 7, 9, 3u));
   EXPECT_EQ(d.values[1], 1.0e8) << "phase passes unchanged";
   ASSERT_TRUE(s->GetSatellite(d));
   EXPECT_EQ(d.sat, MakeSatId(SatSystem::kGlonass, 4));
@@ -141,19 +134,8 @@ TEST_P(EpochStreamTest, SatellitesEndWithTheEpochAndInvalidOnesAreSkipped) {
   EXPECT_EQ(d.sat, MakeSatId(SatSystem::kGps, 5));
 }
 
-TEST_P(EpochStreamTest, AbsentValuesKeepTheBuffer) {
-  std::vector<EpochSpec> epochs = {{1000, {Sat(tag(), 'R', 3, {{0, 0.0, {}}, {3, {}, 5.0e7}})}}};
-  ScannedFile f(File(epochs));
-  f.ClearRules();
-  auto s = f.Open();
-  const auto d = FirstSatellite(*s, -7.0);
-  ASSERT_TRUE(d);
-  EXPECT_EQ(d->presence, (1u << 0) | (1u << 7)) << "a zero code is present";
-  EXPECT_EQ(d->values[0], 17.0) << "zero code plus the leap seconds of GLONASS";
-  EXPECT_EQ(d->values[7], 5.0e7);
-  for (int i : {1, 2, 3, 4, 5, 6, 8, 9})
-    EXPECT_EQ(d->values[i], -7.0) << i;
-}
+// Absent values leaving the caller's buffer as it was, a zero code counting as present and
+// GLONASS codes on the GPS time scale: every satellite of probe_epoch_job_test.
 
 TEST_P(EpochStreamTest, UnusableFlagsHideValues) {
   RawSatellite sat = Sat(tag(), 'G', 3, {{0, 2.0e7, 1.0e8}, {1, 2.0e7, 1.0e8}});
@@ -250,10 +232,8 @@ TEST_P(EpochStreamTest, CopyFromL1NeverOverwritesAPresentTarget) {
   auto s = f.Open();
   const auto d = FirstSatellite(*s);
   ASSERT_TRUE(d);
-  EXPECT_EQ(d->values[0], 1.9e7 / kC + 17.0);
-  EXPECT_EQ(d->values[1], 0.9e8);
-  EXPECT_EQ(d->values[2], 2.0e7 / kC + 17.0);
-  EXPECT_EQ(d->values[3], 1.0e8);
+  EXPECT_EQ(test::Fields(d->values[0], d->values[1], d->values[2], d->values[3]),
+            test::Fields(1.9e7 / kC + 17.0, 0.9e8, 2.0e7 / kC + 17.0, 1.0e8));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -2,7 +2,9 @@
 // own scan into a file item and one occupation, exactly as data preparation would.
 #pragma once
 
+#include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,35 +36,22 @@ struct SignalValue {
 
 // The signal code (tag 51) or kind (tag 8) that fills a slot.
 inline uint8_t SignalFor(uint8_t tag, char system, int slot) {
-  if (tag == 8) {
-    static const uint8_t kinds[5] = {2, 0, 3, 1, 0};
-    return kinds[slot];
-  }
-  static const uint8_t kGps[5] = {16, 20, 32, 36, 82};
-  static const uint8_t kGlonass[5] = {16, 17, 33, 34, 0};
-  static const uint8_t kBds[5] = {33, 34, 113, 114, 97};
-  static const uint8_t kGalileo[5] = {18, 81, 113, 65, 97};
-  static const uint8_t kSbas[5] = {16, 0, 0, 0, 82};
-  switch (system) {
-    case 'R':
-      return kGlonass[slot];
-    case 'C':
-      return kBds[slot];
-    case 'E':
-      return kGalileo[slot];
-    case 'S':
-      return kSbas[slot];
-    default:
-      return kGps[slot];
-  }
+  static const std::map<char, std::array<uint8_t, 5>> k51 = {{'G', {16, 20, 32, 36, 82}},
+                                                             {'R', {16, 17, 33, 34, 0}},
+                                                             {'C', {33, 34, 113, 114, 97}},
+                                                             {'E', {18, 81, 113, 65, 97}},
+                                                             {'S', {16, 0, 0, 0, 82}}};
+  static const uint8_t k8[5] = {2, 0, 3, 1, 0};
+  return tag == 8 ? k8[slot] : k51.at(system)[slot];
 }
 
 inline RawSatellite Sat(uint8_t tag, char system, unsigned number,
                         const std::vector<SignalValue>& values, uint8_t b2 = 0, uint8_t b3 = 0) {
-  RawSatellite s;
-  s.code = tag == 8 ? voxtools::SatCode8(system, number) : voxtools::SatCode51(system, number);
-  s.b2 = b2;
-  s.b3 = b3;
+  RawSatellite s{static_cast<uint16_t>(tag == 8 ? voxtools::SatCode8(system, number)
+                                                : voxtools::SatCode51(system, number)),
+                 b2,
+                 b3,
+                 {}};
   for (const SignalValue& v : values) {
     const uint8_t sig = SignalFor(tag, system, v.slot);
     s.signals.push_back(tag == 8 ? RawSignal::Tag8(sig, v.code, v.phase)

@@ -13,14 +13,19 @@ class EpochValuesTest : public ::testing::TestWithParam<RawOrder> {};
 // Code values of every system on one time scale, in GPS-time and UTC-based files of both
 // epoch record kinds, are checked value for value by the probe job test (probe_epoch_job_test).
 
+// One epoch of G3 on a UTC-based time scale, on the given day, with its leap seconds if any.
+RawWriter UtcFile(RawOrder order, uint32_t day, std::optional<uint32_t> leap) {
+  RawWriter w(order);
+  w.Header().TimeRef("UTC", {0, day}, leap ? std::optional<uint32_t>(5) : std::nullopt, leap);
+  w.Epoch(51, 1000, {Sat(51, 'G', 3, {{0, 2.0e7, {}}})}).EndOfData();
+  return w;
+}
+
 TEST_P(EpochValuesTest, LeapSecondsOfTheRecordAreReportedToTheTable) {
   // A day in March 2020, which the built-in table does not cover.
   const uint32_t day = 14670;
   const TimeMs t{day * 86400 + 3600, 0};
-  RawWriter w(GetParam());
-  w.Header().TimeRef("UTC", {0, day}, 5u, 18u);
-  w.Epoch(51, 1000, {Sat(51, 'G', 3, {{0, 2.0e7, {}}})}).EndOfData();
-  ScannedFile f(w);
+  ScannedFile f(UtcFile(GetParam(), day, 18u));
   auto s = f.Open();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->time_reference().leap_seconds, 18u);
@@ -30,11 +35,7 @@ TEST_P(EpochValuesTest, LeapSecondsOfTheRecordAreReportedToTheTable) {
 }
 
 TEST_P(EpochValuesTest, UncoveredTimeWithoutLeapSecondsCountsZero) {
-  const uint32_t day = 40000;  // 2089
-  RawWriter w(GetParam());
-  w.Header().TimeRef("UTC", {0, day});
-  w.Epoch(51, 1000, {Sat(51, 'G', 3, {{0, 2.0e7, {}}})}).EndOfData();
-  ScannedFile f(w);
+  ScannedFile f(UtcFile(GetParam(), 40000, {}));  // 2089
   auto s = f.Open();
   ASSERT_TRUE(s);
   EXPECT_EQ(s->time_reference().leap_seconds, 0u);

@@ -3,6 +3,7 @@
 
 #include "raw/meteo_stream.h"
 #include "scan_test_util.h"
+#include "support/fields.h"
 
 namespace vox::test {
 namespace {
@@ -64,13 +65,11 @@ TEST_P(MeteoStreamTest, OutsideTheSamplesTheNearestComesWhole) {
   auto c = f.Open();
   ASSERT_TRUE(c);
   vox_MeteoData d = Query(*c, At(5));
-  EXPECT_EQ(d.seconds, At(10).seconds) << "the sample's own time";
-  EXPECT_EQ(d.pressure, 1000.0f);
+  EXPECT_EQ(test::Fields(d.seconds, d.pressure), test::Fields(At(10).seconds, 1000.0f))
+      << "the sample's own time";
   d = Query(*c, At(30));
-  EXPECT_EQ(d.seconds, At(20).seconds);
-  EXPECT_EQ(d.ms, 500);
-  EXPECT_EQ(d.pressure, 1002.0f);
-  EXPECT_EQ(d.temperature, 25.0f);
+  EXPECT_EQ(test::Fields(d.seconds, d.ms, d.pressure, d.temperature),
+            test::Fields(At(20).seconds, 500, 1002.0f, 25.0f));
   EXPECT_EQ(d.humidity, 50.0f) << "missing humidity takes its default";
 }
 
@@ -83,21 +82,20 @@ TEST_P(MeteoStreamTest, HalfwayBetweenTwoSamplesIsTheMean) {
     auto c = f.Open();
     ASSERT_TRUE(c);
     const vox_MeteoData d = Query(*c, At(11));
-    EXPECT_EQ(d.seconds, At(11).seconds);
-    EXPECT_EQ(d.ms, 0);
-    EXPECT_EQ(d.pressure, 1001.0f);
-    EXPECT_EQ(d.temperature, 10.5f);
+    EXPECT_EQ(test::Fields(d.seconds, d.ms, d.pressure, d.temperature),
+              test::Fields(At(11).seconds, 0, 1001.0f, 10.5f));
   }
 }
 
 TEST_P(MeteoStreamTest, FallingTimesStartOverAndStillInterpolate) {
   MeteoFile f(GetParam(), {{0, 0, 1000.0f}, {10, 0, 1010.0f}, {20, 0, 1030.0f}});
   auto c = f.Open();
-  EXPECT_EQ(Query(*c, At(15)).pressure, 1020.0f);
-  EXPECT_EQ(Query(*c, At(19)).pressure, 1028.0f);
-  EXPECT_EQ(Query(*c, At(5)).pressure, 1005.0f);
-  EXPECT_EQ(Query(*c, At(0, 500)).pressure, 1000.5f);
-  EXPECT_EQ(Query(*c, At(20)).pressure, 1030.0f);
+  for (const auto& [t, pressure] : {std::pair{At(15), 1020.0f},
+                                    {At(19), 1028.0f},
+                                    {At(5), 1005.0f},
+                                    {At(0, 500), 1000.5f},
+                                    {At(20), 1030.0f}})
+    EXPECT_EQ(Query(*c, t).pressure, pressure) << t.seconds << "." << t.ms;
 }
 
 TEST_P(MeteoStreamTest, TwoSamplesWithOneTimeGiveTheEarlier) {
@@ -125,9 +123,8 @@ TEST(MeteoInterpolation, DifferencesAreFormedInSinglePrecision) {
   // Engines compare against values computed this way; a double-precision difference would
   // move the last bit of results like this one.
   vox_MeteoData a{}, b{}, out{};
-  a.seconds = 100, b.seconds = 103;
-  a.pressure = 1013.246f, b.pressure = 1000.1f;
-  a.humidity = 0.1f, b.humidity = 99.7f;
+  a.seconds = 100, a.pressure = 1013.246f, a.humidity = 0.1f;
+  b.seconds = 103, b.pressure = 1000.1f, b.humidity = 99.7f;
   InterpolateMeteo(a, b, TimeMs{101, 0}, out);
   const double q = 1.0 / 3.0;
   EXPECT_EQ(out.pressure,
@@ -147,9 +144,7 @@ TEST(MeteoInterpolation, TrackWithoutSamplesAnswersOnlyTheTime) {
   vox_MeteoData d{};
   d.pressure = 3.0f;
   EXPECT_FALSE(QueryMeteo(*c, TimeMs{55, 5}, d));
-  EXPECT_EQ(d.seconds, 55u);
-  EXPECT_EQ(d.ms, 5);
-  EXPECT_EQ(d.pressure, 3.0f);
+  EXPECT_EQ(test::Fields(d.seconds, d.ms, d.pressure), test::Fields(55u, 5, 3.0f));
 }
 
 }  // namespace

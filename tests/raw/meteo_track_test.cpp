@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fields.h"
+
 namespace vox {
 namespace {
 
 MeteoSampleRecord Sample(uint32_t ms, float pressure) {
   MeteoSampleRecord r;
-  r.time = RawTime{ms, 100};
-  r.pressure = pressure;
-  r.temperature = kDefaultTemperature;
-  r.humidity = kDefaultHumidity;
+  r.time = RawTime{ms, 100}, r.pressure = pressure;
+  r.temperature = kDefaultTemperature, r.humidity = kDefaultHumidity;
   return r;
 }
 
@@ -44,15 +44,13 @@ TEST(MeteoTrack, SamplesKeepFileOrderAndDefaultsWithoutAPressurePosition) {
 
   t->Append(Sample(2000, 1002.0f));
   t->Append(Sample(1000, DefaultPressure()));
-  EXPECT_EQ(t->sample_count, 2u);
-  EXPECT_EQ(t->first->data.seconds, 100u * 86400 + 2);
-  EXPECT_EQ(t->first->data.height, 0.0f);
-  EXPECT_EQ(t->last->data.seconds, 100u * 86400 + 1);
+  EXPECT_EQ(test::Fields(t->sample_count, t->first->data.seconds, t->first->data.height,
+                         t->last->data.seconds),
+            test::Fields(2u, 100u * 86400 + 2, 0.0f, 100u * 86400 + 1));
   EXPECT_FLOAT_EQ(t->last->data.pressure, 1013.246f);
 
   MeteoSensorRecord s;
-  s.selector = 6;
-  s.value = 3.0f;
+  s.selector = 6, s.value = 3.0f;
   std::snprintf(s.name1, sizeof s.name1, "thermo");
   t->SetSensor(s);
   EXPECT_STREQ(t->sensors[kTemperatureSensor].name1, "thermo");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,15 +35,11 @@ std::vector<uint32_t> StreamSeconds(const PreciseStore& store, SatId sat, uint32
 
 TEST(PreciseStore, KeepsTimeOrderAndOneSamplePerSecond) {
   PreciseStore store;
-  EXPECT_TRUE(store.Insert(kG05, {300, 0}, 1, 2, 3, 4));
-  EXPECT_TRUE(store.Insert(kG05, {100, 0}, 1, 2, 3, 4));
-  EXPECT_TRUE(store.Insert(kG05, {200, 250}, 1, 2, 3, 4));
-  EXPECT_TRUE(store.Insert(kG05, {400, 500}, 1, 2, 3, 4));
+  for (const TimeMs t : {TimeMs{300, 0}, {100, 0}, {200, 250}, {400, 500}})
+    EXPECT_TRUE(store.Insert(kG05, t, 1, 2, 3, 4)) << t.seconds;
   // The same whole second again, whatever its content or milliseconds, before or after.
-  EXPECT_FALSE(store.Insert(kG05, {300, 0}, 9, 9, 9, 9));
-  EXPECT_FALSE(store.Insert(kG05, {200, 0}, 9, 9, 9, 9));
-  EXPECT_FALSE(store.Insert(kG05, {200, 999}, 9, 9, 9, 9));
-  EXPECT_FALSE(store.Insert(kG05, {400, 100}, 9, 9, 9, 9));
+  for (const TimeMs t : {TimeMs{300, 0}, {200, 0}, {200, 999}, {400, 100}})
+    EXPECT_FALSE(store.Insert(kG05, t, 9, 9, 9, 9)) << t.seconds << "." << t.ms;
   EXPECT_TRUE(store.Insert(kG05, {50, 0}, 1, 2, 3, 4));
 
   const std::vector<Time> expected = {{50, 0}, {100, 0}, {200, 250}, {300, 0}, {400, 500}};
@@ -59,10 +56,9 @@ TEST(PreciseStore, KeepsTimeOrderAndOneSamplePerSecond) {
 
   // Identifiers that name no satellite are dropped, also those that would map onto another
   // satellite's list (GLONASS 0 onto GPS 37).
-  EXPECT_FALSE(store.Insert(MakeSatId(SatSystem::kGps, 0), {1, 0}, 0, 0, 0, 0));
-  EXPECT_FALSE(store.Insert(MakeSatId(SatSystem::kGlonass, 0), {1, 0}, 0, 0, 0, 0));
-  EXPECT_FALSE(store.Insert(MakeSatId(SatSystem::kSbas, 41), {1, 0}, 0, 0, 0, 0));
-  EXPECT_FALSE(store.Insert(static_cast<SatId>(0x0701), {1, 0}, 0, 0, 0, 0));
+  for (SatId sat : {MakeSatId(SatSystem::kGps, 0), MakeSatId(SatSystem::kGlonass, 0),
+                    MakeSatId(SatSystem::kSbas, 41), static_cast<SatId>(0x0701)})
+    EXPECT_FALSE(store.Insert(sat, {1, 0}, 0, 0, 0, 0)) << sat;
   EXPECT_EQ(store.count(36), 0u);
 
   store.Clear();
@@ -103,10 +99,9 @@ TEST(PreciseStore, StreamRunsToTheEndOfTheList) {
   EXPECT_EQ(cursor->sat, kG05);
   vox_PreciseEphemerisData record;
   EXPECT_TRUE(GetNextPrecise(*cursor, record));  // 8100
-  EXPECT_TRUE(GetNextPrecise(*cursor, record));  // 9000
-  EXPECT_EQ(record.seconds, 9000u);
-  EXPECT_FALSE(GetNextPrecise(*cursor, record));
-  EXPECT_FALSE(GetNextPrecise(*cursor, record));
+  EXPECT_TRUE(GetNextPrecise(*cursor, record) && record.seconds == 9000u);
+  for (int i = 0; i < 2; ++i)
+    EXPECT_FALSE(GetNextPrecise(*cursor, record));
 }
 
 TEST(PreciseStore, RecordCarriesTheSampleAndZeroesTheRest) {
@@ -125,15 +120,10 @@ TEST(PreciseStore, RecordCarriesTheSampleAndZeroesTheRest) {
   std::memcpy(&x, bytes + 6, 8);
   std::memcpy(&z, bytes + 22, 8);
   std::memcpy(&clock, bytes + 42, 4);
-  EXPECT_EQ(seconds, 123456u);
-  EXPECT_EQ(bytes[4] | bytes[5] << 8, 789);
-  EXPECT_EQ(x, 18392619.117);
-  EXPECT_EQ(z, -17846346.485);
-  EXPECT_EQ(clock, 2.69108429e-4f);
-  for (int i = 30; i < 42; ++i)
-    EXPECT_EQ(bytes[i], 0) << i;
-  for (int i = 46; i < 51; ++i)
-    EXPECT_EQ(bytes[i], 0) << i;
+  EXPECT_EQ(std::tuple(seconds, bytes[4] | bytes[5] << 8, x, z, clock),
+            std::tuple(123456u, 789, 18392619.117, -17846346.485, 2.69108429e-4f));
+  for (int i = 30; i < 51; ++i)  // all but the clock at 42
+    EXPECT_TRUE(bytes[i] == 0 || (i >= 42 && i < 46)) << i;
 }
 
 TEST(PreciseStore, ShortSatelliteNumbers) {

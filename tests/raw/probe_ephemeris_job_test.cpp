@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "probe_job_util.h"
@@ -37,9 +38,7 @@ const SatId kG5 = Sat(0, 5), kG35 = Sat(0, 35), kR7 = Sat(1, 7), kC3 = Sat(2, 3)
 
 voxtools::RawGpsEphemeris Gps(uint8_t number, uint32_t ms_of_day, float seed) {
   voxtools::RawGpsEphemeris e;
-  e.number = number;
-  e.time = {ms_of_day, kDay};
-  e.g1 = 1000 + number, e.g2 = 2000 + number;
+  e.number = number, e.time = {ms_of_day, kDay}, e.g1 = 1000 + number, e.g2 = 2000 + number;
   for (int i = 0; i < 5; ++i)
     e.g3_g7[i] = seed + 0.125f * (i + 3);
   e.g8 = 1.25, e.g9 = seed * 9.0, e.g10 = -seed * 10.0;
@@ -53,9 +52,7 @@ voxtools::RawGpsEphemeris Gps(uint8_t number, uint32_t ms_of_day, float seed) {
 vox_EphemerisData Head(SatId sat, uint32_t seconds, uint16_t ms) {
   vox_EphemerisData d;
   std::memset(&d, 0, sizeof d);
-  d.head.seconds = seconds;
-  d.head.ms = ms;
-  d.head.sat = sat;
+  d.head.seconds = seconds, d.head.ms = ms, d.head.sat = sat;
   return d;
 }
 
@@ -79,9 +76,7 @@ vox_EphemerisData ExpectedGps(const voxtools::RawGpsEphemeris& e, SatId sat, uin
 
 voxtools::RawBdsEphemeris Bds() {
   voxtools::RawBdsEphemeris e;
-  e.number = 3;
-  e.time = {36000000, kDay};
-  e.c1 = 31, e.c2 = 32;
+  e.number = 3, e.time = {36000000, kDay}, e.c1 = 31, e.c2 = 32;
   for (int i = 0; i < 5; ++i)
     e.c3_c7[i] = 3.5f + i;
   e.c8 = 8.25, e.c9 = 9.25, e.c10 = 10.25;
@@ -112,9 +107,7 @@ vox_EphemerisData ExpectedBds(const voxtools::RawBdsEphemeris& e) {
 
 voxtools::RawGalileoEphemeris Galileo() {
   voxtools::RawGalileoEphemeris e;
-  e.number = 11;
-  e.time = {36000000, kDay};
-  e.e1 = 41, e.e2 = 42;
+  e.number = 11, e.time = {36000000, kDay}, e.e1 = 41, e.e2 = 42;
   for (int i = 0; i < 4; ++i)
     e.e3_e6[i] = 3.25f + i;
   for (int i = 0; i < 4; ++i)
@@ -144,9 +137,7 @@ vox_EphemerisData ExpectedGalileo(const voxtools::RawGalileoEphemeris& e) {
 
 voxtools::RawGlonassEphemeris Glonass() {
   voxtools::RawGlonassEphemeris e;
-  e.slot = 7;
-  e.time = {36000000, kDay};
-  e.r1 = 1.5f, e.r2 = -2.5f;
+  e.slot = 7, e.time = {36000000, kDay}, e.r1 = 1.5f, e.r2 = -2.5f;
   e.position[0] = 12000.5, e.position[1] = -15000.25, e.position[2] = 18000.125;
   e.velocity[0] = 1.5f, e.velocity[1] = -2.25f, e.velocity[2] = 3.1f;
   e.acceleration[0] = 1e-6f, e.acceleration[1] = 2e-6f, e.acceleration[2] = -3e-6f;
@@ -170,9 +161,7 @@ vox_EphemerisData ExpectedGlonass(const voxtools::RawGlonassEphemeris& e) {
 voxtools::RawSbasEphemeris Sbas(uint8_t number, uint32_t ms_of_day, uint32_t reference,
                                 bool rates) {
   voxtools::RawSbasEphemeris e;
-  e.number = number;
-  e.time = {ms_of_day, kDay};
-  e.s1 = 1, e.s2 = 2;
+  e.number = number, e.time = {ms_of_day, kDay}, e.s1 = 1, e.s2 = 2;
   e.reference_seconds = reference;
   e.s3_s5[0] = 3000.5, e.s3_s5[1] = -4000.5, e.s3_s5[2] = rates ? 5.5 : 0.0;
   for (int i = 0; i < 8; ++i)
@@ -194,37 +183,21 @@ vox_EphemerisData ExpectedSbas(const voxtools::RawSbasEphemeris& e, SatId sat, u
 
 // Epochs of G5 and R7 at 10:00:00 to 10:00:03, for the occupations.
 void Epochs(RawWriter& w) {
-  for (uint32_t s = 36000; s < 36004; ++s) {
-    std::vector<voxtools::RawSatellite> sats(2);
-    sats[0].code = voxtools::SatCode51('G', 5);
-    sats[0].signals.push_back(voxtools::RawSignal::Tag51(16, 2.0e7, 1.0e8));
-    sats[1].code = voxtools::SatCode51('R', 7);
-    sats[1].signals.push_back(voxtools::RawSignal::Tag51(16, 2.1e7, 1.1e8));
-    w.Epoch(51, s * 1000, sats);
-  }
+  using voxtools::RawSignal, voxtools::SatCode51;
+  for (uint32_t s = 36000; s < 36004; ++s)
+    w.Epoch(51, s * 1000,
+            {{SatCode51('G', 5), 0, 0, {RawSignal::Tag51(16, 2.0e7, 1.0e8)}},
+             {SatCode51('R', 7), 0, 0, {RawSignal::Tag51(16, 2.1e7, 1.1e8)}}});
 }
 
 voxtools::RawSatPosition Position(uint16_t code, uint32_t ms_of_day, double seed) {
-  voxtools::RawSatPosition p;
-  p.code = code;
-  p.time = {ms_of_day, kDay};
-  p.position[0] = seed, p.position[1] = -seed / 2, p.position[2] = seed / 4;
-  p.clock_us = seed / 1000;
-  return p;
+  return {code, {ms_of_day, kDay}, {seed, -seed / 2, seed / 4}, seed / 1000};
 }
 
 // The satellites' windows of validity, half widths in seconds (SBAS with rates: 300).
 uint32_t HalfWindow(SatId sat) {
-  switch (sat >> 8) {
-    case 0:
-      return 7200;
-    case 1:
-      return 900;
-    case 4:
-      return 300;
-    default:
-      return 3600;
-  }
+  const uint32_t by_system[5] = {7200, 900, 3600, 3600, 300};  // GPS GLONASS BDS GALILEO SBAS
+  return by_system[sat >> 8];
 }
 
 class ProbeEphemerisJobTest : public ::testing::Test {
@@ -440,20 +413,19 @@ TEST_F(ProbeEphemerisJobTest, ThePreciseStreamsDeliverTheFileAndTheRawSamples) {
   const uint32_t first = 1590 * 604800 + 4 * 86400;
   for (size_t i = 0; i < 96; ++i)
     EXPECT_EQ(Field(lines[i], "t"), std::to_string(first + 900 * i) + ".000") << lines[i];
-  // "PG05 -25251.856884   1285.343331  -8289.755668    -10.679384"
-  EXPECT_DOUBLE_EQ(std::stod(Field(lines[0], "x")), -25251.856884 * 1000.0);
-  EXPECT_DOUBLE_EQ(std::stod(Field(lines[0], "y")), 1285.343331 * 1000.0);
-  EXPECT_DOUBLE_EQ(std::stod(Field(lines[0], "z")), -8289.755668 * 1000.0);
-  EXPECT_FLOAT_EQ(std::stof(Field(lines[0], "clock")), static_cast<float>(-10.679384e-6));
-  // "PG05 -25794.235286   1616.293976  -6332.242696    -10.910444"
-  EXPECT_DOUBLE_EQ(std::stod(Field(lines[95], "x")), -25794.235286 * 1000.0);
-  EXPECT_FLOAT_EQ(std::stof(Field(lines[95], "clock")), static_cast<float>(-10.910444e-6));
-  // The raw file's sample (tag 23) follows: kilometres and microseconds converted.
+  // "PG05 -25251.856884   1285.343331  -8289.755668    -10.679384" first,
+  // "PG05 -25794.235286   1616.293976  -6332.242696    -10.910444" last; then the raw file's
+  // sample (tag 23): kilometres and microseconds converted.
+  const std::tuple<size_t, const char*, double> positions[] = {
+      {0, "x", -25251.856884},  {0, "y", 1285.343331}, {0, "z", -8289.755668},
+      {95, "x", -25794.235286}, {96, "x", 20000.5},    {96, "y", -20000.5 / 2},
+      {96, "z", 20000.5 / 4}};
+  for (const auto& [i, key, km] : positions)
+    EXPECT_DOUBLE_EQ(std::stod(Field(lines[i], key)), km * 1000.0) << i << " " << key;
+  const std::pair<size_t, double> clocks[] = {{0, -10.679384}, {95, -10.910444}, {96, 20.0005}};
+  for (const auto& [i, us] : clocks)
+    EXPECT_FLOAT_EQ(std::stof(Field(lines[i], "clock")), static_cast<float>(us * 1e-6)) << i;
   EXPECT_EQ(Field(lines[96], "t"), std::to_string(kDaySeconds + 36000) + ".000");
-  EXPECT_DOUBLE_EQ(std::stod(Field(lines[96], "x")), 20000.5 * 1000.0);
-  EXPECT_DOUBLE_EQ(std::stod(Field(lines[96], "y")), -20000.5 / 2 * 1000.0);
-  EXPECT_DOUBLE_EQ(std::stod(Field(lines[96], "z")), 20000.5 / 4 * 1000.0);
-  EXPECT_FLOAT_EQ(std::stof(Field(lines[96], "clock")), static_cast<float>(20000.5 / 1000 * 1e-6));
 
   const auto glonass = WithPrefix(probe_, "sp3 sat=0107 ");
   ASSERT_EQ(glonass.size(), 2u);

@@ -20,6 +20,7 @@ namespace {
 constexpr double kLeap = 17.0;                         // in force in March 2016
 constexpr double kFailsCheck = 268435456.0;            // 2^28: beyond the code window
 constexpr double kPhaseFailsCheck = 17592186044416.0;  // 2^44: beyond the phase window
+const double kNaN = std::nan("");
 
 struct FileCase {
   uint8_t tag;
@@ -63,8 +64,9 @@ std::vector<Written> Satellites(uint8_t tag, uint32_t e) {
     sats.push_back({'G', 3, {{0, pr + 31, ph + 31}, {2, {}, ph + 33}}, 5, 6});
     sats.push_back({'G', 35, {{0, pr + 351, {}}, {4, pr + 355, ph + 355}}, 7, 8});
     sats.push_back({'R', 7, Slots(4, pr, ph, 70), 9, 10});
-    // R8: a zero code counts as present; a code and a phase beyond their windows do not.
-    sats.push_back({'R', 8, {{0, 0.0, {}}, {1, kFailsCheck, kPhaseFailsCheck}}, 11, 12});
+    // R8: a zero code counts as present; a code and a phase beyond their windows do not, nor
+    // a phase that is not a number (the satellites after it arrive all the same).
+    sats.push_back({'R', 8, {{0, 0.0, kNaN}, {1, kFailsCheck, kPhaseFailsCheck}}, 11, 12});
     sats.push_back({'E', 11, Slots(5, pr, ph, 110), 13, 14});
     sats.push_back({'C', 3, Slots(5, pr, ph, 30), 15, 16});
     sats.push_back({'S', 20, {{0, pr + 201, ph + 201}, {4, pr + 205, {}}}, 17, 18});
@@ -72,7 +74,7 @@ std::vector<Written> Satellites(uint8_t tag, uint32_t e) {
     sats.push_back({'G', 2, {{0, pr + 21, {}}, {3, pr + 24, ph + 24}}, 3, 4});
     sats.push_back({'G', 35, {{0, pr + 351, ph + 351}}, 7, 8});
     sats.push_back({'R', 7, Slots(4, pr, ph, 70), 9, 10});
-    sats.push_back({'R', 8, {{0, 0.0, {}}, {1, kFailsCheck, kPhaseFailsCheck}}, 11, 12});
+    sats.push_back({'R', 8, {{0, 0.0, kNaN}, {1, kFailsCheck, kPhaseFailsCheck}}, 11, 12});
     sats.push_back({'S', 20, {{0, pr + 201, ph + 201}}, 17, 18});
   }
   return sats;
@@ -251,33 +253,6 @@ TEST_F(ProbeEpochJobTest, EveryEpochAndSatelliteArrivesConverted) {
     EXPECT_EQ(next, sats.size());
     EXPECT_EQ(WithPrefix(probe_, "epochs_done " + occ + " count=5 after=0 close=1").size(), 1u);
   }
-}
-
-// A phase that is not a number fails its check like any value outside its window: the satellite
-// arrives without it and the epoch goes on.
-TEST(ProbeEpochJob, APhaseThatIsNotANumberIsDroppedAndTheEpochGoesOn) {
-  ScratchDir scratch;
-  TempDirEnv temp(scratch, true);
-  RawWriter w(RawOrder::kLittle);
-  w.Header().TimeRef("GPS", {0, kDay});
-  for (uint32_t e = 0; e < 2; ++e)
-    w.Epoch(51, 36000000 + 1000 * e,
-            {Sat(51, 'G', 1, {{0, 2.0e7, 1.0e8}}), Sat(51, 'R', 8, {{0, 2.1e7, std::nan("")}}),
-             Sat(51, 'G', 2, {{0, 2.2e7, 1.2e8}})});
-  w.EndOfData();
-  ASSERT_TRUE(w.Save(scratch.File("a.raw")));
-  const ProbeRun run =
-      RunProbeJob(scratch, "NaN",
-                  "ProbeEpochs=1\nNumFiles=1\nNumPoints=1\nNumOccups=1\n[POINT:1]\nName=P\n"
-                  "[FILE:1]\nName=a.raw\n[OCCUP:1]\nFile=1\nPoint=1\n");
-  ASSERT_EQ(run.exit_code, 0);
-  const std::vector<std::string>& probe = run.report;
-  const auto sats = WithPrefix(probe, "sat occ=02000001 ");
-  ASSERT_EQ(sats.size(), 6u);
-  EXPECT_EQ(Field(sats[1], "id"), "0108");
-  EXPECT_EQ(Field(sats[1], "mask"), "001");
-  EXPECT_EQ(Field(sats[2], "id"), "0002");
-  EXPECT_EQ(WithPrefix(probe, "epochs_done occ=02000001 count=2 after=0 close=1").size(), 1u);
 }
 
 }  // namespace

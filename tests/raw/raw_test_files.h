@@ -2,34 +2,23 @@
 // and reads them back through the library's own file object.
 #pragma once
 
-#include <unistd.h>
-#include <atomic>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "raw_writer.h"
+#include "support/scratch.h"
 
 namespace vox::test {
 
 class TempRawFile {
  public:
   explicit TempRawFile(const voxtools::RawWriter& w) : TempRawFile(w.bytes()) {}
-  explicit TempRawFile(const std::vector<uint8_t>& bytes) {
-    static std::atomic<int> counter{0};
-    path_ =
-        (std::filesystem::temp_directory_path() /
-         ("vox_raw_test_" + std::to_string(::getpid()) + "_" + std::to_string(counter++) + ".bin"))
-            .string();
-    voxtools::RawWriter copy;
-    copy.Bytes(bytes);
-    copy.Save(path_);
-  }
-  ~TempRawFile() { std::filesystem::remove(path_); }
-  TempRawFile(const TempRawFile&) = delete;
-  TempRawFile& operator=(const TempRawFile&) = delete;
+  explicit TempRawFile(const std::vector<uint8_t>& bytes)
+      : path_(WriteFile(scratch_.File("raw.bin"), std::string(bytes.begin(), bytes.end()))) {}
   const std::string& path() const { return path_; }
 
  private:
+  ScratchDir scratch_;
   std::string path_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "base/buf_file.h"
 #include "raw/raw_decoder.h"
@@ -31,9 +32,16 @@ struct Walk {
   bool reached_end = false;
 };
 
-// A written file opened through the library's file object, with a reader over it.
+// A written file opened through the library's file object, with a reader over it started
+// and, for records > 0, that many records read.
 struct OpenedFile {
-  explicit OpenedFile(const RawWriter& w) : raw(w) { EXPECT_TRUE(file.OpenRead(raw.path())); }
+  explicit OpenedFile(const RawWriter& w, int records = 0) : raw(w) {
+    EXPECT_TRUE(file.OpenRead(raw.path()));
+    if (records == 0) return;
+    EXPECT_EQ(reader.Start().status, 0);
+    for (int i = 0; i < records; ++i)
+      EXPECT_EQ(reader.Next(), ReadResult::kOk);
+  }
   test::TempRawFile raw;
   TBufFile file;
   RecordReader reader{file};
@@ -103,17 +111,14 @@ TEST_P(RecordReaderTest, OverLongRecordIsReadAndTheNextFoundByItsLength) {
   w.Begin(3).U32(0).U32(5000).U32(100).Zeros(37).End();  // 37 bytes the decoder ignores
   w.TimeRef("GPS", {7000, 101});
   w.EndOfData();
-  OpenedFile f(w);
+  OpenedFile f(w, 1);
   RecordReader& reader = f.reader;
-  ASSERT_EQ(reader.Start().status, 0);
-  ASSERT_EQ(reader.Next(), ReadResult::kOk);
   TimeRefRecord t;
   EXPECT_EQ(reader.decoder().time_ref(reader.body(), t), 12u);
   EXPECT_EQ(t.time.day, 100u);
   ASSERT_EQ(reader.Next(), ReadResult::kOk);
   reader.decoder().time_ref(reader.body(), t);
-  EXPECT_EQ(t.time.ms_of_day, 7000u);
-  EXPECT_EQ(t.time.day, 101u);
+  EXPECT_EQ(std::tuple(t.time.ms_of_day, t.time.day), std::tuple(7000u, 101u));
   EXPECT_EQ(reader.next_tag(), kTagEnd);
 }
 
@@ -121,8 +126,7 @@ TEST_P(RecordReaderTest, LengthsOutsideTheFrameOrTheBufferStopTheWalk) {
   for (uint16_t length : {0, 4, 16385, 65535}) {
     RawWriter w = Writer();
     w.Header().Begin(2).Str("a").End(length).EndOfData();
-    const Walk walk = WalkFile(w);
-    EXPECT_EQ(walk.end, ReadResult::kBadLength) << length;
+    EXPECT_EQ(WalkFile(w).end, ReadResult::kBadLength) << length;
   }
   // A record of exactly 16384 bytes fits.
   RawWriter w = Writer();
@@ -137,11 +141,8 @@ TEST_P(RecordReaderTest, RecordPositionsLeadBackToTheirRecords) {
   w.Header().Receiver("a", "b", "c", "d", "e");
   const size_t time_ref_at = w.offset();
   w.TimeRef("UTC", {1, 2}, 9, 18).EndOfData();
-  OpenedFile f(w);
+  OpenedFile f(w, 2);
   RecordReader& reader = f.reader;
-  ASSERT_EQ(reader.Start().status, 0);
-  ASSERT_EQ(reader.Next(), ReadResult::kOk);
-  ASSERT_EQ(reader.Next(), ReadResult::kOk);
   EXPECT_EQ(reader.position(), time_ref_at - 2);
   ASSERT_TRUE(reader.Seek(reader.position()));
   EXPECT_EQ(reader.next_tag(), kTagTimeRef);
@@ -150,20 +151,16 @@ TEST_P(RecordReaderTest, RecordPositionsLeadBackToTheirRecords) {
   EXPECT_EQ(reader.decoder().time_ref(reader.body(), t), 20u);
   EXPECT_FALSE(t.IsGps());
   EXPECT_TRUE(t.has_field_a && t.has_leap);
-  EXPECT_EQ(t.field_a, 9u);
-  EXPECT_EQ(t.leap_seconds, 18u);
+  EXPECT_EQ(std::tuple(t.field_a, t.leap_seconds), std::tuple(9u, 18u));
 }
 
 TEST_P(RecordReaderTest, LongStringKeepsItsCapacityAndTheNextFieldFollowsIt) {
   RawWriter w = Writer();
   const std::string thirty(30, 'x');
   w.Header().Receiver("first", "second", thirty, "model", "v1").EndOfData();
-  OpenedFile f(w);
-  RecordReader& reader = f.reader;
-  ASSERT_EQ(reader.Start().status, 0);
-  ASSERT_EQ(reader.Next(), ReadResult::kOk);
+  OpenedFile f(w, 1);
   ReceiverRecord r;
-  EXPECT_EQ(reader.decoder().receiver(reader.body(), r), 6u + 7u + 31u + 6u + 3u);
+  EXPECT_EQ(f.reader.decoder().receiver(f.reader.body(), r), 6u + 7u + 31u + 6u + 3u);
   EXPECT_EQ(std::string(r.s3), std::string(20, 'x'));
   EXPECT_STREQ(r.s4, "model");
   EXPECT_STREQ(r.s5, "v1");
@@ -180,11 +177,8 @@ void WithRecord(RawOrder order, const std::function<void(RawWriter&)>& build, Fn
   w.Header();
   build(w);
   w.EndOfData();
-  OpenedFile f(w);
-  RecordReader& reader = f.reader;
-  ASSERT_EQ(reader.Start().status, 0);
-  ASSERT_EQ(reader.Next(), ReadResult::kOk);
-  check(reader);
+  OpenedFile f(w, 1);
+  check(f.reader);
 }
 
 // Decodes the first satellite's signal blocks of an epoch record.
@@ -222,15 +216,12 @@ TEST(SignalDecoding, CodeWindowDropsValuesFromTwoToThe28AndKeepsZero) {
           SatBlock sat;
           const auto s = Signals(r, sat);
           ASSERT_EQ(s.size(), 3u);
-          EXPECT_EQ(sat.sat, MakeSatId(SatSystem::kGps, 5));
-          EXPECT_EQ(sat.b2, 1);
-          EXPECT_EQ(sat.b3, 2);
-          EXPECT_FALSE(s[0].flags & kSigCode);   // 3e8 m >= 2^28
-          EXPECT_FALSE(s[0].flags & kSigPhase);  // 1e20 >= 2^44
-          EXPECT_TRUE(s[1].flags & kSigCode);    // zero passes
-          EXPECT_TRUE(s[1].flags & kSigPhase);
-          EXPECT_TRUE(s[2].flags & kSigCode);
-          EXPECT_TRUE(s[2].flags & kSigPhase);
+          EXPECT_EQ(std::tuple(sat.sat, sat.b2, sat.b3),
+                    std::tuple(MakeSatId(SatSystem::kGps, 5), 1, 2));
+          const unsigned both = kSigCode | kSigPhase;
+          EXPECT_EQ(s[0].flags & both, 0u);    // 3e8 m >= 2^28, 1e20 >= 2^44
+          EXPECT_EQ(s[1].flags & both, both);  // zero passes
+          EXPECT_EQ(s[2].flags & both, both);
         });
   }
 }
@@ -272,8 +263,7 @@ TEST(SignalDecoding, FloatFieldsAndOptionalBytesAreConsumedInOrder) {
         const auto s = Signals(r, sat);
         ASSERT_EQ(s.size(), 2u);
         EXPECT_EQ(sat.sat, MakeSatId(SatSystem::kGlonass, 3));
-        EXPECT_EQ(s[0].byte_a, 7);
-        EXPECT_EQ(s[0].byte_b, 8);
+        EXPECT_EQ(std::tuple(s[0].byte_a, s[0].byte_b), std::tuple(7, 8));
         EXPECT_FALSE(s[0].flags & kSigF32A);
         EXPECT_TRUE(s[0].flags & kSigCorrection);
         EXPECT_FLOAT_EQ(s[0].correction, 0.5f);
@@ -306,28 +296,28 @@ TEST(SignalDecoding, TruncatedEpochRecordNeverReadsPastItsBody) {
 }
 
 TEST(SatelliteCodes, DecodeEveryGroupAndRejectOutOfRange) {
-  EXPECT_EQ(DecodeSatCode(5, false).sat, MakeSatId(SatSystem::kGps, 5));
+  const auto gps = [](unsigned n) { return MakeSatId(SatSystem::kGps, n); };
+  EXPECT_EQ(DecodeSatCode(5, false).sat, gps(5));
   EXPECT_EQ(DecodeSatCode((1 << 6) | 20, false).sat, MakeSatId(SatSystem::kSbas, 20));
   EXPECT_EQ(DecodeSatCode((2 << 6) | 24, false).sat, MakeSatId(SatSystem::kGlonass, 24));
-  EXPECT_EQ(DecodeSatCode((3 << 6) | 5, false).sat, MakeSatId(SatSystem::kGps, 37));
-  EXPECT_FALSE(DecodeSatCode((3 << 6) | 6, false).valid);  // GPS 38
-  EXPECT_FALSE(DecodeSatCode((2 << 6) | 25, false).valid);
-  EXPECT_FALSE(DecodeSatCode((1 << 6) | 19, false).valid);
+  EXPECT_EQ(DecodeSatCode((3 << 6) | 5, false).sat, gps(37));
   EXPECT_EQ(DecodeSatCode((4 << 6) | 30, true).sat, MakeSatId(SatSystem::kGalileo, 30));
   EXPECT_EQ(DecodeSatCode((5 << 6) | 37, true).sat, MakeSatId(SatSystem::kBds, 37));
-  EXPECT_FALSE(DecodeSatCode((6 << 6) | 1, true).valid);
-  EXPECT_FALSE(DecodeSatCode(0, true).valid);  // GPS 0
+  // GPS 38, GLONASS 25, SBAS 19, no group, GPS 0.
+  for (auto [code, tag51] : {std::pair{(3 << 6) | 6, false},
+                             {(2 << 6) | 25, false},
+                             {(1 << 6) | 19, false},
+                             {(6 << 6) | 1, true},
+                             {0, true}})
+    EXPECT_FALSE(DecodeSatCode(static_cast<uint16_t>(code), tag51).valid) << code;
 }
 
 TEST(SignalTables, KindTablesOfTheScanAndTheStreamDifferOnlyForKinds1And3) {
-  EXPECT_EQ(Slot8ForMask(0), kL1P);
-  EXPECT_EQ(Slot8ForValues(0), kL1P);
-  EXPECT_EQ(Slot8ForMask(2), kL1C);
-  EXPECT_EQ(Slot8ForValues(2), kL1C);
-  EXPECT_EQ(Slot8ForMask(1), kL2C);
-  EXPECT_EQ(Slot8ForValues(1), kL2P);
-  EXPECT_EQ(Slot8ForMask(3), kL2P);
-  EXPECT_EQ(Slot8ForValues(3), kL2C);
+  const SignalSlot for_mask[4] = {kL1P, kL2C, kL1C, kL2P}, for_values[4] = {kL1P, kL2P, kL1C, kL2C};
+  for (unsigned kind = 0; kind < 4; ++kind) {
+    EXPECT_EQ(Slot8ForMask(kind), for_mask[kind]) << kind;
+    EXPECT_EQ(Slot8ForValues(kind), for_values[kind]) << kind;
+  }
   EXPECT_EQ(Slot51(0, 36), kL2P);
   EXPECT_EQ(Slot51(3, 36), kNoSlot);  // GPS 33+ has no L2P code
   EXPECT_EQ(Slot51(3, 18), kL1P);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <tuple>
 
 #include "raw/preparation_listing.h"
 #include "scan_test_util.h"
@@ -35,51 +36,46 @@ RawWriter& Start(RawWriter& w) {
   return w.Header().TimeRef("GPS", {0, kDay});
 }
 
-// Epochs 1000 ms apart with a single GPS satellite.
+// Epochs with a single GPS satellite.
 void Epochs(RawWriter& w, std::vector<uint32_t> ms) {
   for (uint32_t m : ms)
     w.Epoch(51, m, {Sat51('G', 1, {RawSignal::Tag51(16, 2e7, 1e8)})});
 }
 
+// Scans a file of the header, a time reference, what build writes and the end record.
+template <typename Build>
+void ScanBuilt(ScanRun& run, Build build) {
+  RawWriter w;
+  Start(w);
+  build(w);
+  w.EndOfData();
+  run.Run(w);
+}
+
 // ---- a file with every record kind, for the byte-order twins
 
 void WriteEverything(RawWriter& w) {
-  w.Header().Receiver("x", "y", "SN42", "Model", "1.2").TimeRef("GPS", {3600000, kDay}, {}, 13);
+  const voxtools::RawStamp t{3600000, kDay};
+  w.Header().Receiver("x", "y", "SN42", "Model", "1.2").TimeRef("GPS", t, {}, 13);
   voxtools::RawGpsEphemeris g;
-  g.number = 7;
-  g.time = {3600000, kDay};
-  g.g8 = 0.005;
-  g.g20 = 1e-5;
-  g.g3_g7[0] = 1.5f;
+  g.number = 7, g.time = t, g.g8 = 0.005, g.g20 = 1e-5, g.g3_g7[0] = 1.5f;
   w.GpsEphemeris(g);
   g.number = 2;
   w.GpsEphemeris(g, 45);
   voxtools::RawGlonassEphemeris r;
-  r.slot = 4;
-  r.time = {3600000, kDay};
-  r.position[0] = 1000.0;
-  w.GlonassEphemeris(r);
+  r.slot = 4, r.time = t, r.position[0] = 1000.0;
   voxtools::RawSbasEphemeris s;
-  s.number = 33;
-  s.time = {3600000, kDay};
-  s.reference_seconds = 3590;
-  w.SbasEphemeris(s);
+  s.number = 33, s.time = t, s.reference_seconds = 3590;
   voxtools::RawGalileoEphemeris e;
-  e.number = 12;
-  e.time = {3600000, kDay};
-  e.e7_e10[2] = 3.25;
-  w.GalileoEphemeris(e);
+  e.number = 12, e.time = t, e.e7_e10[2] = 3.25;
   voxtools::RawBdsEphemeris c;
-  c.number = 30;
-  c.time = {3600000, kDay};
-  c.c25 = 9;
-  w.BdsEphemeris(c);
-  w.SatPosition({SatCode51('E', 3), {3600000, kDay}, {20000.0, 10000.0, 5000.0}, 12.5}, 56);
-  w.SatPosition({SatCode8('R', 3), {3600000, kDay}, {20000.0, 10000.0, 5000.0}, 1.5}, 23);
+  c.number = 30, c.time = t, c.c25 = 9;
+  w.GlonassEphemeris(r).SbasEphemeris(s).GalileoEphemeris(e).BdsEphemeris(c);
+  w.SatPosition({SatCode51('E', 3), t, {20000.0, 10000.0, 5000.0}, 12.5}, 56);
+  w.SatPosition({SatCode8('R', 3), t, {20000.0, 10000.0, 5000.0}, 1.5}, 23);
   w.MeteoSensor(1, 2.0f, "baro", "B1").MeteoPosition(1, {}, 123.5);
-  w.MeteoSample({{3600000, kDay}, 1001.0f, 15.0f, {}, {}});
-  for (uint32_t i = 0; i < 5; ++i) {
-    const uint32_t ms = 3600000 + i * 1000;
+  w.MeteoSample({t, 1001.0f, 15.0f, {}, {}});
+  for (uint32_t ms = 3600000; ms < 3605000; ms += 1000) {
     w.Epoch(
         51, ms,
         {Sat51('G', 3, {RawSignal::Tag51(16, 2.1e7, 1.1e8), RawSignal::Tag51(36, 2.1e7, 8.6e7)}),
@@ -89,6 +85,17 @@ void WriteEverything(RawWriter& w) {
     w.Epoch(8, ms + 500, {Sat8('R', 4, {RawSignal::Tag8(2, 2.0e7, 1.0e8)})});
   }
   w.EndOfData();
+}
+
+// The file's facts that a scan decides, as one comparable value.
+auto FileFacts(const ScanRun& r) {
+  const TChainItem& f = *r.file;
+  return std::tuple(f.receiver_text, f.epoch_count, f.epoch_interval_ms, f.max_satellites,
+                    f.first_epoch.seconds, f.first_epoch.ms, f.last_epoch.seconds, f.last_epoch.ms,
+                    std::vector<uint32_t>(std::begin(f.signal_masks), std::end(f.signal_masks)),
+                    r.occupations[0]->epoch_count, r.occupations[0]->first_epoch_position,
+                    r.occupations[0]->time_ref_position, r.ephemerides.Total(),
+                    r.details.satellites_seen.count());
 }
 
 TEST(ScanByteOrder, BigEndianTwinGivesIdenticalResults) {
@@ -103,36 +110,25 @@ TEST(ScanByteOrder, BigEndianTwinGivesIdenticalResults) {
   const ScanRun& a = runs[0];
   const ScanRun& b = runs[1];
   EXPECT_EQ(a.log.substr(a.log.find('\n')), b.log.substr(b.log.find('\n')));
-  EXPECT_EQ(a.file->receiver_text, "Model #SN42 (1.2)");
-  EXPECT_EQ(b.file->receiver_text, a.file->receiver_text);
-  EXPECT_EQ(a.file->epoch_count, 10u);
-  EXPECT_EQ(b.file->epoch_count, 10u);
-  EXPECT_EQ(a.file->epoch_interval_ms, 500u);
-  EXPECT_EQ(b.file->epoch_interval_ms, 500u);
-  EXPECT_EQ(a.file->max_satellites, 4u);
-  EXPECT_TRUE(a.file->first_epoch == b.file->first_epoch);
-  EXPECT_TRUE(a.file->last_epoch == b.file->last_epoch);
-  EXPECT_EQ(std::memcmp(a.file->signal_masks, b.file->signal_masks, sizeof a.file->signal_masks),
-            0);
+  EXPECT_EQ(FileFacts(a), FileFacts(b));
   EXPECT_EQ(std::memcmp(a.file->force_copy, b.file->force_copy, sizeof a.file->force_copy), 0);
-  EXPECT_EQ(a.occupations[0]->epoch_count, 5u);
-  EXPECT_EQ(b.occupations[0]->epoch_count, 5u);
-  EXPECT_EQ(a.occupations[0]->first_epoch_position, b.occupations[0]->first_epoch_position);
-  EXPECT_EQ(a.occupations[0]->time_ref_position, b.occupations[0]->time_ref_position);
+  EXPECT_EQ(std::tuple(a.file->receiver_text, a.file->epoch_count, a.file->epoch_interval_ms,
+                       a.file->max_satellites, a.occupations[0]->epoch_count),
+            std::tuple("Model #SN42 (1.2)", 10u, 500u, 4u, 5u));
   EXPECT_EQ(a.ephemerides.Total(), 6u);
+  EXPECT_EQ(a.details.satellites_seen.count(), 5u);
   for (unsigned i = 0; i < kSatIndexCount; ++i) {
     ASSERT_EQ(a.ephemerides.Count(i), b.ephemerides.Count(i)) << i;
     for (auto *p = a.ephemerides.head(i), *q = b.ephemerides.head(i); p; p = p->next, q = q->next)
       EXPECT_EQ(std::memcmp(&p->data, &q->data, sizeof p->data), 0) << i;
     ASSERT_EQ(a.precise.count(i), b.precise.count(i)) << i;
-    if (const PreciseSample* p = a.precise.first(i)) {
-      const PreciseSample* q = b.precise.first(i);
-      EXPECT_EQ(p->x, q->x);
-      EXPECT_EQ(p->clock, q->clock);
-    }
+    if (const PreciseSample* p = a.precise.first(i))
+      EXPECT_EQ(std::tuple(p->x, p->clock),
+                std::tuple(b.precise.first(i)->x, b.precise.first(i)->clock));
   }
-  EXPECT_EQ(a.precise.count(SatIndexOf(MakeSatId(SatSystem::kGalileo, 3))), 1u);
-  EXPECT_DOUBLE_EQ(a.precise.first(SatIndexOf(MakeSatId(SatSystem::kGalileo, 3)))->x, 2e7);
+  const unsigned e3 = SatIndexOf(MakeSatId(SatSystem::kGalileo, 3));
+  EXPECT_EQ(a.precise.count(e3), 1u);
+  EXPECT_DOUBLE_EQ(a.precise.first(e3)->x, 2e7);
   EXPECT_EQ(a.precise.count(SatIndexOf(MakeSatId(SatSystem::kGlonass, 3))), 1u);
   ASSERT_NE(a.meteo.head(), nullptr);
   ASSERT_NE(b.meteo.head(), nullptr);
@@ -142,7 +138,6 @@ TEST(ScanByteOrder, BigEndianTwinGivesIdenticalResults) {
             0);
   EXPECT_FLOAT_EQ(a.meteo.head()->first->data.height, 123.5f);
   EXPECT_EQ(a.meteo.head()->first->data.humidity, 50.0f);
-  EXPECT_EQ(a.details.satellites_seen.count(), 5u);
 
   std::string listings[2];
   for (int i = 0; i < 2; ++i) {
@@ -199,13 +194,11 @@ TEST(ScanStatus, HeaderThenEndRecord) {
 }
 
 TEST(ScanStatus, BadLengthEndsTheWalkAsUnusable) {
-  RawWriter w;
-  Start(w);
-  Epochs(w, {1000});
-  w.Begin(2).Str("abc").End(3);
-  w.EndOfData();
   ScanRun run;
-  run.Run(w);
+  ScanBuilt(run, [](RawWriter& w) {
+    Epochs(w, {1000});
+    w.Begin(2).Str("abc").End(3);
+  });
   EXPECT_EQ(run.status, kScanNotUsable);
   EXPECT_EQ(run.file->epoch_count, 1u);
 }
@@ -222,12 +215,8 @@ TEST(ScanEpochs, IntervalIsTheMostFrequentSpacingInRange) {
       {{1000}, 0},
   };
   for (const auto& [epochs, interval] : cases) {
-    RawWriter w;
-    Start(w);
-    Epochs(w, epochs);
-    w.EndOfData();
     ScanRun run;
-    run.Run(w);
+    ScanBuilt(run, [&](RawWriter& w) { Epochs(w, epochs); });
     EXPECT_EQ(run.file->epoch_interval_ms, interval) << epochs.size() << " epochs";
   }
 }
@@ -255,11 +244,9 @@ TEST(ScanEpochs, OccupationWindowsAreInclusiveAndRememberPositions) {
   ScanRun run;
   run.Run(w, {{T(1500), T(3000)}, {T(5000), T(6000)}});
   const TOccupItem& o = *run.occupations[0];
-  EXPECT_EQ(o.epoch_count, 2u);
-  EXPECT_TRUE(o.first_epoch == T(2000));
-  EXPECT_TRUE(o.last_epoch == T(3000));
-  EXPECT_EQ(o.first_epoch_position, second_at - 2);
-  EXPECT_EQ(o.time_ref_position, ref_at - 2);
+  EXPECT_TRUE(o.first_epoch == T(2000) && o.last_epoch == T(3000));
+  EXPECT_EQ(std::tuple(o.epoch_count, o.first_epoch_position, o.time_ref_position),
+            std::tuple(2u, second_at - 2, ref_at - 2));
   EXPECT_EQ(run.occupations[1]->epoch_count, 0u);
   EXPECT_EQ(run.file->epoch_count, 4u);
 }
@@ -267,15 +254,13 @@ TEST(ScanEpochs, OccupationWindowsAreInclusiveAndRememberPositions) {
 // ---- signal masks
 
 TEST(ScanSignals, Tag8KindsFillTheScanTableSlots) {
-  RawWriter w;
-  Start(w);
-  w.Epoch(8, 1000,
-          {Sat8('G', 1,
-                {RawSignal::Tag8(2, 2e7, 1e8), RawSignal::Tag8(0, 2e7, {}),
-                 RawSignal::Tag8(1, {}, 1e8)})});
-  w.EndOfData();
   ScanRun run;
-  run.Run(w);
+  ScanBuilt(run, [](RawWriter& w) {
+    w.Epoch(8, 1000,
+            {Sat8('G', 1,
+                  {RawSignal::Tag8(2, 2e7, 1e8), RawSignal::Tag8(0, 2e7, {}),
+                   RawSignal::Tag8(1, {}, 1e8)})});
+  });
   // The report shows the file's own mask: kind 2 L1C, kind 0 L1P, kind 1 L2C.
   EXPECT_NE(run.log.find("GPS: CodeL1C CodeL1P PhaseL1C PhaseL2C\n"), std::string::npos) << run.log;
 }
@@ -303,17 +288,14 @@ TEST(ScanSignals, UnusableFlagsAndUnknownCodesLeaveNoBits) {
 // ---- force copy
 
 TEST(ScanForceCopy, EachRuleFiresOnItsCondition) {
-  // Masks are made by signals: GPS code L1C + L2P fires rule 2.
-  RawWriter w;
-  Start(w);
-  w.Epoch(51, 1000,
-          {Sat51('G', 1, {RawSignal::Tag51(16, 2e7, {}), RawSignal::Tag51(36, 2e7, {})}),
-           Sat51('R', 1, {RawSignal::Tag51(16, {}, 1e8), RawSignal::Tag51(33, {}, 1e8)}),
-           Sat51('E', 1, {RawSignal::Tag51(81, 2e7, 1e8), RawSignal::Tag51(113, 2e7, {})}),
-           Sat51('C', 1, {RawSignal::Tag51(34, 2e7, 1e8), RawSignal::Tag51(113, 2e7, 1e8)})});
-  w.EndOfData();
   ScanRun run;
-  run.Run(w);
+  ScanBuilt(run, [](RawWriter& w) {
+    w.Epoch(51, 1000,
+            {Sat51('G', 1, {RawSignal::Tag51(16, 2e7, {}), RawSignal::Tag51(36, 2e7, {})}),
+             Sat51('R', 1, {RawSignal::Tag51(16, {}, 1e8), RawSignal::Tag51(33, {}, 1e8)}),
+             Sat51('E', 1, {RawSignal::Tag51(81, 2e7, 1e8), RawSignal::Tag51(113, 2e7, {})}),
+             Sat51('C', 1, {RawSignal::Tag51(34, 2e7, 1e8), RawSignal::Tag51(113, 2e7, 1e8)})});
+  });
   const TChainItem& f = *run.file;
   // GPS: CodeL1C CodeL2P -> rule 2 (CA to L1 code).
   EXPECT_EQ(f.signal_masks[0], CodeBit(kL1C) | CodeBit(kL2P) | CodeBit(kL1P));
@@ -338,13 +320,11 @@ TEST(ScanForceCopy, EachRuleFiresOnItsCondition) {
 }
 
 TEST(ScanForceCopy, L1ToCaPhaseRule) {
-  RawWriter w;
-  Start(w);
-  w.Epoch(51, 1000,
-          {Sat51('G', 2, {RawSignal::Tag51(20, {}, 1e8), RawSignal::Tag51(36, {}, 1e8)})});
-  w.EndOfData();
   ScanRun run;
-  run.Run(w);
+  ScanBuilt(run, [](RawWriter& w) {
+    w.Epoch(51, 1000,
+            {Sat51('G', 2, {RawSignal::Tag51(20, {}, 1e8), RawSignal::Tag51(36, {}, 1e8)})});
+  });
   EXPECT_EQ(run.file->force_copy[1][0], 1);
   EXPECT_NE(run.log.find("GPS: force_copy_L1_to_CA_phase\n"), std::string::npos);
 }
@@ -364,13 +344,11 @@ void C2Epochs(RawWriter& w, unsigned sat, int bin, int count, uint32_t& ms) {
 
 // Scans a file of C2Epochs runs: (satellite, bin, count) each.
 void ScanC2Runs(ScanRun& run, std::initializer_list<std::array<int, 3>> runs) {
-  RawWriter w;
-  Start(w);
-  uint32_t ms = 1000;
-  for (const auto& [sat, bin, count] : runs)
-    C2Epochs(w, static_cast<unsigned>(sat), bin, count, ms);
-  w.EndOfData();
-  run.Run(w);
+  ScanBuilt(run, [&](RawWriter& w) {
+    uint32_t ms = 1000;
+    for (const auto& [sat, bin, count] : runs)
+      C2Epochs(w, static_cast<unsigned>(sat), bin, count, ms);
+  });
 }
 
 TEST(ScanC2, TenAgainstSevenDisablesTenAgainstSixDecides) {
@@ -404,20 +382,15 @@ TEST(ScanRecords, RecordsFailingTheirChecksAreDroppedSilently) {
   RawWriter w(RawOrder::kBig);
   Start(w);
   voxtools::RawGpsEphemeris g;
-  g.number = 9;
-  g.time = {0, kDay};
-  g.g8 = 300.0;  // at least 2^8
+  g.number = 9, g.time = {0, kDay}, g.g8 = 300.0;  // at least 2^8
   w.GpsEphemeris(g);
-  g.g8 = 0.0;
-  g.g20 = 1e-11;  // below 2^-33
+  g.g8 = 0.0, g.g20 = 1e-11;  // below 2^-33
   w.GpsEphemeris(g);
   voxtools::RawGlonassEphemeris r;
-  r.slot = 2;
-  r.position[1] = 300000.0;  // at least 2^18 km
-  w.GlonassEphemeris(r);
+  r.slot = 2, r.position[1] = 300000.0;  // at least 2^18 km
   voxtools::RawSbasEphemeris s;
   s.number = 41;  // out of range
-  w.SbasEphemeris(s);
+  w.GlonassEphemeris(r).SbasEphemeris(s);
   w.SatPosition({SatCode51('G', 9), {0, kDay}, {3.0e5, 0, 0}, 0}, 56);  // X at least 2^28
   w.SatPosition({static_cast<uint16_t>(7 << 6 | 1), {0, kDay}, {2e4, 0, 0}, 0}, 56);
   w.SatPosition({SatCode8('G', 9), {0, kDay}, {2e4, 1e4, 0}, 0}, 23);  // kept
@@ -426,17 +399,15 @@ TEST(ScanRecords, RecordsFailingTheirChecksAreDroppedSilently) {
   ScanRun run;
   run.Run(w);
   EXPECT_EQ(run.status, kScanComplete);
-  EXPECT_EQ(run.ephemerides.Total(), 0u);
-  EXPECT_EQ(run.details.ephemerides_dropped, 4u);
-  EXPECT_EQ(run.details.positions_stored, 1u);
-  EXPECT_EQ(run.details.positions_dropped, 2u);
+  EXPECT_EQ(std::tuple(run.ephemerides.Total(), run.details.ephemerides_dropped,
+                       run.details.positions_stored, run.details.positions_dropped),
+            std::tuple(0u, 4u, 1u, 2u));
   ASSERT_NE(run.meteo.head(), nullptr);
   const vox_MeteoData& m = run.meteo.head()->first->data;
   uint32_t bits;
   std::memcpy(&bits, &m.pressure, 4);
   EXPECT_EQ(bits, 0x447D4FBEu);  // the default pressure
-  EXPECT_EQ(m.temperature, 10.0f);
-  EXPECT_EQ(m.humidity, 50.0f);
+  EXPECT_EQ(std::tuple(m.temperature, m.humidity), std::tuple(10.0f, 50.0f));
   EXPECT_EQ(run.meteo.head()->file_id, run.file->id);
 }
 

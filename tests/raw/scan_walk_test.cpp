@@ -4,6 +4,7 @@
 // record decoders, over random and damaged epoch records in both byte orders and both tags.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <bitset>
 #include <cmath>
@@ -66,17 +67,10 @@ TEST(ScanWalkPieces, SignalLayoutsMatchTheDecodersForEveryFlagsWord) {
 }
 
 TEST(ScanWalkPieces, BitWindowChecksAgreeWithTheFloatChecks) {
-  std::vector<double> values = {0.0,
-                                -0.0,
-                                std::numeric_limits<double>::denorm_min(),
-                                -std::numeric_limits<double>::min(),
-                                std::numeric_limits<double>::infinity(),
-                                -std::numeric_limits<double>::infinity(),
-                                std::numeric_limits<double>::quiet_NaN(),
-                                -std::numeric_limits<double>::quiet_NaN(),
-                                std::numeric_limits<double>::max(),
-                                2.0e7,
-                                -1.2e8};
+  using L = std::numeric_limits<double>;
+  std::vector<double> values = {0.0,           -0.0,           L::denorm_min(), -L::min(),
+                                L::infinity(), -L::infinity(), L::quiet_NaN(),  -L::quiet_NaN(),
+                                L::max(),      2.0e7,          -1.2e8};
   for (int e : {-51, -50, -49, 27, 28, 29, 43, 44, 45}) {
     const double v = std::ldexp(1.0, e);
     for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300)}) {
@@ -251,21 +245,14 @@ class RandomEpochs {
 
   // Values inside, at and outside the windows, zeros of both signs and non-numbers.
   double Value() {
-    static const double kValues[] = {0.0,
-                                     -0.0,
-                                     2.0e7,
-                                     -1.1e8,
-                                     std::ldexp(1.0, -50),
-                                     std::nextafter(std::ldexp(1.0, -50), 0.0),
-                                     std::ldexp(1.0, 28),
-                                     std::nextafter(std::ldexp(1.0, 28), 0.0),
-                                     std::ldexp(1.0, 44),
-                                     std::nextafter(std::ldexp(1.0, 44), 0.0),
-                                     std::numeric_limits<double>::denorm_min(),
-                                     std::numeric_limits<double>::infinity(),
-                                     std::numeric_limits<double>::quiet_NaN()};
+    using L = std::numeric_limits<double>;
+    static const double kSpecial[] = {0.0,           -0.0,          2.0e7, -1.1e8, L::denorm_min(),
+                                      L::infinity(), L::quiet_NaN()};
     if (Pick(3) == 0) return 1e7 + Pick(1000000) * 0.37;
-    return kValues[Pick(sizeof kValues / sizeof kValues[0])];
+    if (Pick(2) == 0) return kSpecial[Pick(std::size(kSpecial))];
+    // A window's edge, or the value just inside it.
+    const double edge = std::ldexp(1.0, std::array{-50, 28, 44}[Pick(3)]);
+    return Pick(2) == 0 ? edge : std::nextafter(edge, 0.0);
   }
 
   void GoodL2Pair(RawWriter& w, uint16_t number) {
@@ -287,17 +274,9 @@ std::vector<uint8_t> RandomFile(RandomEpochs& epochs, RawOrder order, bool tag51
   for (unsigned e = 0; e < count; ++e) {
     w.Begin(tag51 ? kTagEpoch51 : kTagEpoch8).Bytes(epochs.Body(order, tag51, e * 1000)).End();
   }
-  std::vector<uint8_t> bytes;
-  if (ending == 0) {
-    w.EndOfData();
-    bytes = w.bytes();
-  } else if (ending == 1) {
-    w.EndOfData(true);
-    bytes = w.bytes();
-  } else {
-    bytes = w.bytes();
-    bytes.resize(bytes.size() - 7);  // inside the last epoch record
-  }
+  if (ending < 2) w.EndOfData(ending == 1);
+  std::vector<uint8_t> bytes = w.bytes();
+  if (ending == 2) bytes.resize(bytes.size() - 7);  // inside the last epoch record
   return bytes;
 }
 
@@ -305,10 +284,8 @@ TEST(ScanWalk, RandomAndDamagedEpochsScanAsTheWholeDecodeDoes) {
   RandomEpochs epochs(20261206);
   for (int round = 0; round < 64; ++round) {
     const RawOrder order = round % 2 ? RawOrder::kBig : RawOrder::kLittle;
-    const bool tag51 = (round / 2) % 4 != 0;
     const unsigned ending = round % 5 == 4 ? 1 + round % 2 : 0;
-    const std::vector<uint8_t> bytes = RandomFile(epochs, order, tag51, 60, ending);
-    test::TempRawFile f(bytes);
+    test::TempRawFile f(RandomFile(epochs, order, (round / 2) % 4 != 0, 60, ending));
     SCOPED_TRACE("round " + std::to_string(round));
 
     test::ScanRun run;

@@ -1,19 +1,16 @@
 #include "raw/sp3_reader.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <tuple>
 
 #include "base/gps_time.h"
+#include "support/scratch.h"
 
 namespace vox {
 namespace {
-
-namespace fs = std::filesystem;
 
 const SatId kG01 = MakeSatId(SatSystem::kGps, 1);
 
@@ -39,13 +36,6 @@ std::string PositionLine(char system, int number, double x, double y, double z, 
 
 class Sp3ReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "sp3_reader_test_XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Header with announced epochs and satellites, then body lines; returns the read status.
   int Read(int epochs, int satellites, const std::vector<std::string>& body) {
     std::string text = HeaderLine('c', 2010, epochs) + "\n";
@@ -58,14 +48,12 @@ class Sp3ReaderTest : public ::testing::Test {
     return ReadText(text);
   }
   int ReadText(const std::string& text) {
-    const std::string path = (dir_ / "orbit.sp3").string();
-    std::ofstream(path, std::ios::binary) << text;
     TBufFile file;
-    EXPECT_TRUE(file.OpenRead(path));
+    EXPECT_TRUE(file.OpenRead(test::WriteFile(scratch_.File("orbit.sp3"), text)));
     return ReadPreciseOrbitFile(file, store_);
   }
 
-  fs::path dir_;
+  test::ScratchDir scratch_;
   PreciseStore store_;
 };
 
@@ -86,17 +74,13 @@ TEST(Sp3Header, Recognition) {
   std::string velocity = good;
   velocity[2] = 'V';
   EXPECT_TRUE(IsPreciseOrbitHeader(velocity));
-  for (size_t column : {0u, 2u, 7u, 10u, 13u}) {
+  // A wrong character in a fixed column, month 13, day 0.
+  for (const auto& [column, text] :
+       {std::pair{0, "X"}, {2, "X"}, {7, "X"}, {10, "X"}, {13, "X"}, {8, "13"}, {11, " 0"}}) {
     std::string bad = good;
-    bad[column] = 'X';
+    bad.replace(column, std::string(text).size(), text);
     EXPECT_FALSE(IsPreciseOrbitHeader(bad)) << column;
   }
-  std::string month = good;
-  month.replace(8, 2, "13");
-  EXPECT_FALSE(IsPreciseOrbitHeader(month));
-  std::string day = good;
-  day.replace(11, 2, " 0");
-  EXPECT_FALSE(IsPreciseOrbitHeader(day));
 }
 
 TEST_F(Sp3ReaderTest, ReadsPositionsAndSkipsUncountedLines) {
@@ -115,18 +99,19 @@ TEST_F(Sp3ReaderTest, ReadsPositionsAndSkipsUncountedLines) {
   const PreciseSample* g01 = store_.first(SatIndexOf(kG01));
   ASSERT_NE(g01, nullptr);
   EXPECT_TRUE(g01->time == kDay);
-  EXPECT_DOUBLE_EQ(g01->x, 18392619.117);
-  EXPECT_DOUBLE_EQ(g01->y, 7490690.408);
-  EXPECT_DOUBLE_EQ(g01->z, -17846346.485);
+  for (const auto& [got, want] :
+       {std::pair{g01->x, 18392619.117}, {g01->y, 7490690.408}, {g01->z, -17846346.485}})
+    EXPECT_DOUBLE_EQ(got, want);
   EXPECT_EQ(g01->clock, static_cast<float>(12.5e-6));
   ASSERT_NE(g01->next, nullptr);
   EXPECT_TRUE(g01->next->time == (TimeMs{kDay.seconds + 930, 500}));
   EXPECT_EQ(g01->next->x, 4000.0);
   EXPECT_EQ(store_.count(SatIndexOf(kG01)), 2u);
 
-  EXPECT_EQ(store_.count(SatIndexOf(MakeSatId(SatSystem::kGps, 33))), 1u);
-  EXPECT_EQ(store_.count(SatIndexOf(MakeSatId(SatSystem::kGps, 2))), 0u);
-  EXPECT_EQ(store_.count(SatIndexOf(MakeSatId(SatSystem::kGlonass, 24))), 1u);
+  for (const auto& [sat, count] : {std::pair{MakeSatId(SatSystem::kGps, 33), 1u},
+                                   {MakeSatId(SatSystem::kGps, 2), 0u},
+                                   {MakeSatId(SatSystem::kGlonass, 24), 1u}})
+    EXPECT_EQ(store_.count(SatIndexOf(sat)), count) << sat;
   uint32_t total = 0;
   for (unsigned i = 0; i < kSatIndexCount; ++i)
     total += store_.count(i);

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -14,6 +13,7 @@
 #include "raw/precise_store.h"
 #include "raw/scan.h"
 #include "realdata.h"
+#include "support/fields.h"
 
 namespace vox::test {
 namespace {
@@ -120,22 +120,16 @@ TEST_P(StationTest, BroadcastEphemeridesReachTheStoreInOurFieldConvention) {
     for (int k = 0; k < 4; ++k)
       EXPECT_EQ(g.g3_g6[k], static_cast<float>(as_float[k]));
     EXPECT_EQ(g.g7, static_cast<float>(as_float[4]));
-    EXPECT_EQ(g.g8, r.v[8]);                               // e
-    EXPECT_EQ(g.g9, r.v[10]);                              // sqrt(A)
-    EXPECT_EQ(g.g10, r.v[6]);                              // M0
-    EXPECT_EQ(g.g11, static_cast<float>(r.v[18]));         // OMEGA dot
-    EXPECT_EQ(g.g12, static_cast<float>(r.v[19]));         // IDOT
-    EXPECT_EQ(g.g13, static_cast<float>(r.v[7]));          // Cuc
-    EXPECT_EQ(g.g14_g16[0], static_cast<float>(r.v[9]));   // Cus
-    EXPECT_EQ(g.g14_g16[1], static_cast<float>(r.v[16]));  // Crc
-    EXPECT_EQ(g.g14_g16[2], static_cast<float>(r.v[4]));   // Crs
-    EXPECT_EQ(g.g17, r.v[13]);                             // OMEGA0
-    EXPECT_EQ(g.g18, r.v[17]);                             // omega
-    EXPECT_EQ(g.g19, static_cast<float>(r.v[12]));         // Cic
-    EXPECT_EQ(g.g20, r.v[15]);                             // i0
-    EXPECT_EQ(g.g21, static_cast<float>(r.v[14]));         // Cis
-    EXPECT_EQ(g.g22, static_cast<uint8_t>(r.v[3]));        // IODE
-    EXPECT_EQ(g.g24_byte, static_cast<uint8_t>(r.v[24]));  // health
+    // e, sqrt(A), M0, OMEGA0, omega, i0 in double precision.
+    EXPECT_EQ(Fields(g.g8, g.g9, g.g10, g.g17, g.g18, g.g20),
+              Fields(r.v[8], r.v[10], r.v[6], r.v[13], r.v[17], r.v[15]));
+    // OMEGA dot, IDOT, Cuc, Cus, Crc, Crs, Cic, Cis in single precision.
+    const auto f = [&](int k) { return static_cast<float>(r.v[k]); };
+    EXPECT_EQ(Fields(g.g11, g.g12, g.g13, g.g14_g16[0], g.g14_g16[1], g.g14_g16[2], g.g19, g.g21),
+              Fields(f(18), f(19), f(7), f(9), f(16), f(4), f(12), f(14)));
+    // IODE and health.
+    EXPECT_EQ(Fields(g.g22, g.g24_byte),
+              Fields(static_cast<uint8_t>(r.v[3]), static_cast<uint8_t>(r.v[24])));
     ++checked;
   }
   EXPECT_EQ(c.ephemerides.Total(), checked);
@@ -236,11 +230,10 @@ class MalformedRinex : public ::testing::Test {
     lines_ = FileLines(GnssDir() + "/07590920.05o");
   }
   std::string Write(const std::vector<std::string>& lines, const std::string& name = "bad.05o") {
-    const std::string path = scratch_.File(name);
-    std::ofstream out(path);
+    std::string text;
     for (const std::string& l : lines)
-      out << l << "\n";
-    return path;
+      text += l + "\n";
+    return WriteFile(scratch_.File(name), text);
   }
   // Converts, expecting failure; the output's folder must hold nothing new afterwards.
   std::string Fail(const std::string& obs, const std::vector<std::string>& navs = {}) {
@@ -279,17 +272,11 @@ TEST_F(MalformedRinex, FileCutInsideAnEpochNamesItsLastLine) {
 }
 
 TEST_F(MalformedRinex, FailureKeepsAnEarlierFileUnderTheOutputName) {
-  {
-    std::ofstream old(out_);
-    old << "earlier";
-  }
+  WriteFile(out_, "earlier");
   lines_[40].replace(20, 3, "abc");
   const std::string err = Fail(Write(lines_));
   EXPECT_NE(err.find(":41:"), std::string::npos) << err;
-  std::ifstream in(out_);
-  std::string content;
-  std::getline(in, content);
-  EXPECT_EQ(content, "earlier");
+  EXPECT_EQ(ReadFile(out_), "earlier");
 }
 
 TEST_F(MalformedRinex, DamagedNavigationRecordNamesTheNavigationFile) {
@@ -324,9 +311,9 @@ TEST(PreciseOrbitFile, EverySampleReachesThePreciseStreamAsTheTextStatesIt) {
       ASSERT_TRUE(GetNextPrecise(*cursor, d));
       const double t = GpsSeconds(s.year, s.month, s.day, s.hour, s.minute, s.second);
       ASSERT_EQ(d.seconds * 1000ll + d.ms, std::llround(t * 1000.0));
-      EXPECT_DOUBLE_EQ(d.x, s.x * 1000.0);
-      EXPECT_DOUBLE_EQ(d.y, s.y * 1000.0);
-      EXPECT_DOUBLE_EQ(d.z, s.z * 1000.0);
+      const double xyz[] = {d.x, d.y, d.z}, km[] = {s.x, s.y, s.z};
+      for (int k = 0; k < 3; ++k)
+        EXPECT_DOUBLE_EQ(xyz[k], km[k] * 1000.0) << k;
       EXPECT_FLOAT_EQ(d.clock, static_cast<float>(s.clock * 1e-6));
       ++checked;
     }

@@ -10,6 +10,7 @@
 #include "base/sat.h"
 #include "raw/scan.h"
 #include "realdata.h"
+#include "support/fields.h"
 
 namespace vox::test {
 namespace {
@@ -86,48 +87,41 @@ TEST_P(Nav3Records, EverySystemReachesTheStoreOnGpsTime) {
 
   const vox_EphemerisData* g = head(SatSystem::kGps, 5);
   ASSERT_NE(g, nullptr);
-  EXPECT_EQ(g->head.seconds, t0);
-  EXPECT_EQ(g->gps.g9, 5153.75);
-  EXPECT_EQ(g->gps.g22, 50);
-  EXPECT_EQ(g->gps.g24_byte, 0);
-
+  EXPECT_EQ(Fields(g->head.seconds, g->gps.g9, g->gps.g22, g->gps.g24_byte),
+            Fields(static_cast<uint32_t>(t0), 5153.75, uint16_t{50}, uint8_t{0}));
   const vox_EphemerisData* j = head(SatSystem::kGps, 33);  // QZSS J01
   ASSERT_NE(j, nullptr);
-  EXPECT_EQ(j->gps.g9, 6493.25);
-  EXPECT_EQ(j->gps.g24_byte, 0);  // healthy, as for every GPS-layout record
+  // Healthy, as for every GPS-layout record.
+  EXPECT_EQ(Fields(j->gps.g9, j->gps.g24_byte), Fields(6493.25, uint8_t{0}));
 
+  // Galileo: the BGDs E1/E5a and E1/E5b among the single-precision values.
   const vox_EphemerisData* e = head(SatSystem::kGalileo, 11);
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->head.seconds, t0);
-  EXPECT_EQ(e->galileo.e8_e10[1], 5440.5);
-  EXPECT_EQ(e->galileo.e1, static_cast<uint32_t>(toe));
-  EXPECT_EQ(e->galileo.e21, 0.955);
-  EXPECT_EQ(e->galileo.e23, 77);
-  EXPECT_EQ(e->galileo.e3_e6[2], static_cast<float>(-1.1e-8));  // BGD E1/E5a
-  EXPECT_EQ(e->galileo.e3_e6[3], static_cast<float>(2.2e-9));   // BGD E1/E5b
+  EXPECT_EQ(Fields(e->head.seconds, e->galileo.e8_e10[1], e->galileo.e1, e->galileo.e21,
+                   e->galileo.e23, e->galileo.e3_e6[2], e->galileo.e3_e6[3]),
+            Fields(static_cast<uint32_t>(t0), 5440.5, static_cast<uint32_t>(toe), 0.955,
+                   uint16_t{77}, static_cast<float>(-1.1e-8), static_cast<float>(2.2e-9)));
 
+  // BDT runs 14 s behind GPS time; G25's byte carries the AODC.
   const vox_EphemerisData* c = head(SatSystem::kBds, 14);
   ASSERT_NE(c, nullptr);
-  EXPECT_EQ(c->head.seconds, t0 + 14);  // BDT runs 14 s behind GPS time
-  EXPECT_EQ(c->gps.g1, static_cast<uint32_t>(toe));
-  EXPECT_EQ(c->gps.g9, 5282.625);
-  EXPECT_EQ(c->gps.g25_bit2, 9);  // AODC
+  EXPECT_EQ(
+      Fields(c->head.seconds, c->gps.g1, c->gps.g9, c->gps.g25_bit2),
+      Fields(static_cast<uint32_t>(t0 + 14), static_cast<uint32_t>(toe), 5282.625, uint8_t{9}));
 
+  // GLONASS on UTC + leap seconds, tau_n, the position in metres, R3 signed.
   const vox_EphemerisData* r = head(SatSystem::kGlonass, 7);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->head.seconds, GpsSeconds(2016, 6, 18, 1, 45, 0) + 17);  // UTC + leap seconds
-  EXPECT_EQ(r->glonass.r1, 1.25e-5f);                                  // tau_n
-  EXPECT_EQ(r->glonass.position[0], 12000500.0);
-  EXPECT_EQ(r->glonass.position[1], -15000250.0);
-  EXPECT_EQ(r->glonass.position[2], 18000125.0);
-  EXPECT_EQ(static_cast<int8_t>(r->glonass.r3), -3);
+  EXPECT_EQ(Fields(r->head.seconds, r->glonass.r1, r->glonass.position[0], r->glonass.position[1],
+                   r->glonass.position[2], static_cast<int8_t>(r->glonass.r3)),
+            Fields(static_cast<uint32_t>(GpsSeconds(2016, 6, 18, 1, 45, 0) + 17), 1.25e-5f,
+                   12000500.0, -15000250.0, 18000125.0, int8_t{-3}));
 
   const vox_EphemerisData* s = head(SatSystem::kSbas, 33);
   ASSERT_NE(s, nullptr);
-  EXPECT_EQ(s->head.seconds, GpsSeconds(2016, 6, 18, 1, 30, 0));
-  EXPECT_EQ(s->sbas.s3_s5[0], 40000500.0);
-  EXPECT_EQ(s->sbas.s1, 201);
-  EXPECT_EQ(s->sbas.s12, 5e-8f);
+  EXPECT_EQ(Fields(s->head.seconds, s->sbas.s3_s5[0], s->sbas.s1, s->sbas.s12),
+            Fields(static_cast<uint32_t>(GpsSeconds(2016, 6, 18, 1, 30, 0)), 40000500.0,
+                   uint8_t{201}, 5e-8f));
 }
 
 INSTANTIATE_TEST_SUITE_P(LeapSeconds, Nav3Records, ::testing::Bool(),

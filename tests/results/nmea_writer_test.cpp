@@ -2,9 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -49,15 +49,11 @@ TEST(NmeaFields, ChecksumIsUpperCaseXorBetweenDollarAndStar) {
 TEST(NmeaTime, LeapSecondsMoveTheTimeBack) {
   const TimeMs t = TimeMsFromDate(2018, 3, 1, 12, 0, 0);
   const NmeaUtc utc = NmeaUtcTime(t, 18);
-  EXPECT_EQ(utc.hhmmss, 115942u);
-  EXPECT_EQ(utc.day, 1);
-  EXPECT_EQ(utc.month, 3);
-  EXPECT_EQ(utc.year, 2018);
+  EXPECT_EQ(std::tuple(utc.hhmmss, utc.day, utc.month, utc.year), std::tuple(115942u, 1, 3, 2018));
   // Across midnight the date goes back as well.
   const NmeaUtc early = NmeaUtcTime(TimeMsFromDate(2018, 1, 1, 0, 0, 5), 18);
-  EXPECT_EQ(early.hhmmss, 235947u);
-  EXPECT_EQ(early.day, 31);
-  EXPECT_EQ(early.year, 2017);
+  EXPECT_EQ(std::tuple(early.hhmmss, early.day, early.month, early.year),
+            std::tuple(235947u, 31, 12, 2017));
 }
 
 TEST(NmeaTime, UncoveredTimesUseTheLatestKnownCount) {
@@ -89,12 +85,7 @@ NmeaFix FixAt(double lat_deg, double lon_deg, double height) {
   NmeaFix fix;
   fix.time = TimeMsFromDate(2017, 3, 1, 12, 0, 0);
   fix.time.ms = 250;
-  fix.x = c.x;
-  fix.y = c.y;
-  fix.z = c.z;
-  fix.hdop = 1.25f;
-  fix.satellites = 7;
-  fix.quality = 4;
+  fix.x = c.x, fix.y = c.y, fix.z = c.z, fix.hdop = 1.25f, fix.satellites = 7, fix.quality = 4;
   return fix;
 }
 
@@ -147,26 +138,8 @@ TEST_F(NmeaOutputTest, FirstFixWritesZdaThenGgaAndLaterFixesOnlyGga) {
     std::snprintf(hex, sizeof hex, "%02X", sum);
     EXPECT_EQ(text.substr(star + 1, 2), hex);
   }
-
-  // The same file through an independent NMEA parser, where one is installed (the Linux
-  // build installs it; the Windows programs run under an emulator without Node.js).
-#ifdef _WIN32
-  GTEST_SKIP() << "the independent NMEA check runs in the Linux build";
-#else
-  const std::string node_modules = std::string(VOX_BUILD_DIR) + "/npm/node_modules";
-  if (std::system("node --version > /dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "node is not installed: independent NMEA check skipped";
-  }
-  const std::string command = "NODE_PATH='" + node_modules +
-                              "' node '" VOX_RESULTS_TEST_DIR "/nmea_check.js' '" + path +
-                              "' > /dev/null";
-  const int status = std::system(command.c_str());
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
-    GTEST_SKIP() << "npm package nmea-simple not in " << node_modules
-                 << ": independent NMEA check skipped";
-  }
-  EXPECT_EQ(status, 0) << command;
-#endif
+  // The independent parser reads this writer's sentences in the whole-job test of the fan's
+  // NMEA file (probe_results_job_test).
 }
 
 // Each output starts its file afresh (an old file or an earlier output's sentences are

@@ -1,6 +1,7 @@
 #include "results/plot_stream.h"
 
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -41,9 +42,8 @@ TEST(PlotLineNames, SatellitesAndSignals) {
   };
   for (const Case& c : cases) {
     const PlotLine l = Parsed(c.name);
-    EXPECT_EQ(l.flags, c.flags) << c.name;
-    EXPECT_EQ(l.sat_a, c.sat_a) << c.name;
-    EXPECT_EQ(l.sat_b, c.sat_b) << c.name;
+    EXPECT_EQ(std::tuple(l.flags, l.sat_a, l.sat_b), std::tuple(c.flags, c.sat_a, c.sat_b))
+        << c.name;
   }
 }
 
@@ -68,16 +68,16 @@ TEST_F(PlotStreamTest, SetLineBoundsAndModes) {
   auto stream = OpenPlotStream(writer_);
   ASSERT_TRUE(stream);
   EXPECT_EQ(stream->SetLine(1, 0, "G05 L1", "m"), 1);
-  EXPECT_EQ(stream->line(1).flags, 0);
-  EXPECT_EQ(stream->line(1).name, "");
+  EXPECT_EQ(std::tuple(stream->line(1).flags, stream->line(1).name), std::tuple(0, ""));
   EXPECT_EQ(stream->SetLine(1024, 0, "G05 L1", nullptr), 0);
   EXPECT_EQ(stream->SetLine(0xFFFFFFFF, 0, "G05 L1", nullptr), 0);
-  EXPECT_EQ(stream->SetLine(7, 2, "G05 L1", "m"), 1);
-  EXPECT_EQ(stream->line(7).flags, 0x4007);
-  EXPECT_EQ(stream->SetLine(8, 0, "G05 L1", "m"), 1);
-  EXPECT_EQ(stream->line(8).flags, 0x210 | 1);
-  EXPECT_EQ(stream->SetLine(9, 0, nullptr, "c"), 1);
-  EXPECT_EQ(stream->line(9).flags, 0x20);
+  // (index, mode, name, options) and the flags they give.
+  const std::tuple<uint32_t, uint32_t, const char*, const char*, int> lines[] = {
+      {7, 2, "G05 L1", "m", 0x4007}, {8, 0, "G05 L1", "m", 0x210 | 1}, {9, 0, nullptr, "c", 0x20}};
+  for (const auto& [index, mode, name, options, flags] : lines) {
+    EXPECT_EQ(stream->SetLine(index, mode, name, options), 1);
+    EXPECT_EQ(stream->line(index).flags, flags) << index;
+  }
   ClosePlotStream(stream.release());
 }
 
@@ -85,8 +85,7 @@ TEST_F(PlotStreamTest, StreamIdsCountPerWriter) {
   OpenWriter(101);
   auto first = OpenPlotStream(writer_);
   auto second = OpenPlotStream(writer_);
-  EXPECT_EQ(first->stream_id(), 1);
-  EXPECT_EQ(second->stream_id(), 2);
+  EXPECT_EQ(std::tuple(first->stream_id(), second->stream_id()), std::tuple(1, 2));
   ClosePlotStream(first.release());
   ClosePlotStream(second.release());
   EXPECT_EQ(ClosePlotStream(nullptr), 1);
@@ -105,21 +104,17 @@ TEST_F(PlotStreamTest, EpochsFlushOnChangeAndClose) {
   ClosePlotStream(stream.release());
   const auto records = CloseAndRead();
   ASSERT_EQ(records.size(), 5u);
-  const auto& line = records[1];
-  EXPECT_EQ(line.kind, kKindPlotLineV101);
-  EXPECT_EQ(At<uint16_t>(line.payload, 0), 1);
-  EXPECT_EQ(At<uint16_t>(line.payload, 2), 0x101);
-  EXPECT_EQ(At<uint16_t>(line.payload, 8), 2);
-  const auto& e1 = records[2];
-  EXPECT_EQ(e1.kind, kKindPlotEpochV101);
-  ASSERT_EQ(e1.payload.size(), 12u + 2 * 6);
-  EXPECT_EQ(At<uint32_t>(e1.payload, 0), 12346u);
-  EXPECT_EQ(At<uint32_t>(e1.payload, 4), 3u);
-  EXPECT_EQ(At<uint16_t>(e1.payload, 8), 1);
-  EXPECT_EQ(At<uint16_t>(e1.payload, 10), 2);
-  EXPECT_EQ(At<uint16_t>(e1.payload, 12), 2);
-  EXPECT_EQ(At<float>(e1.payload, 14), 1.5f);
-  EXPECT_EQ(At<uint16_t>(e1.payload, 18), 3);
+  const auto& line = records[1].payload;
+  EXPECT_EQ(records[1].kind, kKindPlotLineV101);
+  EXPECT_EQ(std::tuple(At<uint16_t>(line, 0), At<uint16_t>(line, 2), At<uint16_t>(line, 8)),
+            std::tuple(1, 0x101, 2));
+  const auto& e1 = records[2].payload;
+  EXPECT_EQ(records[2].kind, kKindPlotEpochV101);
+  ASSERT_EQ(e1.size(), 12u + 2 * 6);
+  EXPECT_EQ(std::tuple(At<uint32_t>(e1, 0), At<uint32_t>(e1, 4), At<uint16_t>(e1, 8),
+                       At<uint16_t>(e1, 10), At<uint16_t>(e1, 12), At<float>(e1, 14),
+                       At<uint16_t>(e1, 18)),
+            std::tuple(12346u, 3u, 1, 2, 2, 1.5f, 3));
   const auto& e2 = records[3];
   ASSERT_EQ(e2.payload.size(), 12u + 6);
   EXPECT_EQ(At<float>(e2.payload, 14), 7.0f);
@@ -149,29 +144,9 @@ TEST_F(PlotStreamTest, The1025thValueIsDropped) {
   EXPECT_EQ(At<float>(records[1].payload, 12 + 1023 * 6 + 2), 1023.0f);
 }
 
-TEST_F(PlotStreamTest, ImStreamsDropSatellitesAboveAByte) {
-  OpenWriter(100);
-  auto stream = OpenPlotStream(writer_);
-  ASSERT_NE(dynamic_cast<vox_PlotStreamIm*>(stream.get()), nullptr);
-  stream->SetLine(2, 0, "E11 L1", nullptr);  // 267: does not fit
-  stream->SetLine(3, 0, "R07 L2C", nullptr);
-  stream->CreatePlot(3);
-  stream->SendData(2, 1, 1.0);
-  stream->SendData(3, 1, 2.0);
-  ClosePlotStream(stream.release());
-  const auto records = CloseAndRead();
-  ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[1].kind, kKindPlotLineV100);
-  EXPECT_EQ(At<uint16_t>(records[1].payload, 0), 3);
-  EXPECT_EQ(records[1].payload[2], 3);
-  EXPECT_EQ(records[1].payload[3], 7);
-  const auto& e = records[2];
-  EXPECT_EQ(e.kind, kKindPlotEpochV100);
-  ASSERT_EQ(e.payload.size(), 12u + 8);
-  EXPECT_EQ(At<uint16_t>(e.payload, 12), 0x402);
-  EXPECT_EQ(e.payload[14], 135);
-  EXPECT_EQ(At<float>(e.payload, 16), 2.0f);
-}
+// The older records of result version 100 (one-byte satellites, values on lines whose
+// satellite does not fit a byte dropped) are read back field by field in
+// probe_results_job_test (ProbeResultsV100JobTest).
 
 }  // namespace
 }  // namespace vox

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -88,17 +89,15 @@ void ExpectSatellite(const Record& r, const CopyCase& c, uint32_t seed, uint16_t
   const auto& s = std::get<tools::SatelliteRec>(r.body);
   const bool timed = c.kind == 5 || c.kind == 10;
   const bool wide = c.kind == 10 || c.kind == 11;
-  EXPECT_EQ(s.flags, SatelliteFlags(c.obs_flags, c.b != 0, timed));
-  EXPECT_EQ(s.plot_counter, counter);
-  EXPECT_EQ(s.code_a, wide ? TwoByteCode(c.a) : OneByteCode(c.a));
-  EXPECT_EQ(s.code_b, wide ? TwoByteCode(c.b) : OneByteCode(c.b));
-  EXPECT_EQ(s.timed, timed);
+  const auto code = [wide](uint8_t v) { return wide ? TwoByteCode(v) : OneByteCode(v); };
+  EXPECT_EQ(std::tuple(s.flags, s.plot_counter, s.code_a, s.code_b, s.timed),
+            std::tuple(SatelliteFlags(c.obs_flags, c.b != 0, timed), counter, code(c.a), code(c.b),
+                       timed));
   if (timed) {
     const vox_CopyDataRec in = Satellite(c.obs_flags, c.a, c.b, seed);
     ExpectTime(s.time1, in.satellite.time1);
     ExpectTime(s.time2, in.satellite.time2);
-    EXPECT_EQ(s.value, in.satellite.value);
-    EXPECT_EQ(s.value_f, in.satellite.value_f);
+    EXPECT_EQ(std::tuple(s.value, s.value_f), std::tuple(in.satellite.value, in.satellite.value_f));
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(s.values[i], in.satellite.values[i]);
   } else {
@@ -109,19 +108,19 @@ void ExpectSatellite(const Record& r, const CopyCase& c, uint32_t seed, uint16_t
 
 void ExpectSpan(const tools::SpanFields& got, const vox_CopyDataRec& in, bool vector,
                 const std::string& name) {
-  ExpectTime(got.start, vector ? in.vector_span.start : in.fan_span.start);
-  ExpectTime(got.end, vector ? in.vector_span.end : in.fan_span.end);
-  EXPECT_EQ(got.value1, vector ? in.vector_span.value1 : in.fan_span.value1);
-  EXPECT_EQ(got.value2, vector ? in.vector_span.value2 : in.fan_span.value2);
-  EXPECT_EQ(got.value, vector ? in.vector_span.value : in.fan_span.value);
-  EXPECT_EQ(got.name, name);
+  const auto expect = [&](const auto& span) {
+    ExpectTime(got.start, span.start);
+    ExpectTime(got.end, span.end);
+    EXPECT_EQ(std::tuple(got.value1, got.value2, got.value, got.name),
+              std::tuple(span.value1, span.value2, span.value, name));
+  };
+  vector ? expect(in.vector_span) : expect(in.fan_span);
 }
 
 void ExpectVector(const Record& r, const vox_VectorResult& in, uint8_t kind, uint32_t flags) {
   ASSERT_EQ(r.kind, kind);
   const auto& v = std::get<tools::VectorRec>(r.body);
-  EXPECT_EQ(v.number, 1u);
-  EXPECT_EQ(v.flags, flags) << std::hex << v.flags;
+  EXPECT_EQ(std::tuple(v.number, v.flags), std::tuple(1u, flags)) << std::hex << v.flags;
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(v.base[i], in.base[i]);
     EXPECT_EQ(v.baseline[i], in.baseline[i]);
@@ -130,20 +129,16 @@ void ExpectVector(const Record& r, const vox_VectorResult& in, uint8_t kind, uin
     EXPECT_EQ(v.values_32[i], in.stored_d[i]);
     EXPECT_EQ(v.values_80[i], in.stored_a[i]);
   }
-  EXPECT_EQ(v.value_48, in.stored_e);
-  EXPECT_EQ(v.value_52, in.stored_f);
-  EXPECT_EQ(v.value_96, in.stored_b);
-  EXPECT_EQ(v.value_100, in.stored_c);
-  EXPECT_EQ(v.has_span, kind == 40);
+  EXPECT_EQ(std::tuple(v.value_48, v.value_52, v.value_96, v.value_100, v.has_span, v.has_extra),
+            std::tuple(in.stored_e, in.stored_f, in.stored_b, in.stored_c, kind == 40,
+                       (flags & 0x1000) != 0));
   if (kind == 40) {
-    EXPECT_EQ(v.from_point, in.reversed ? 2u : 1u);
-    EXPECT_EQ(v.to_point, in.reversed ? 1u : 2u);
+    EXPECT_EQ(std::tuple(v.from_point, v.to_point),
+              in.reversed ? std::tuple(2u, 1u) : std::tuple(1u, 2u));
     ExpectSpan(v.span, VectorSpan(), true, "Span-V");
   }
-  EXPECT_EQ(v.has_extra, (flags & 0x1000) != 0);
   if (v.has_extra) {
-    EXPECT_EQ(v.extra_marker, 1u);
-    EXPECT_EQ(v.extra, in.extra);
+    EXPECT_EQ(std::tuple(v.extra_marker, v.extra), std::tuple(1u, in.extra));
   }
 }
 
@@ -151,12 +146,8 @@ void ExpectPlotLine(const Record& r, uint16_t stream, const PlotLine& line, uint
                     uint16_t a, uint16_t b) {
   ASSERT_EQ(r.kind, 53);
   const auto& l = std::get<tools::PlotLineRec>(r.body);
-  EXPECT_EQ(l.stream_id, stream);
-  EXPECT_EQ(l.index, line.index);
-  EXPECT_EQ(l.flags, flags) << line.name;
-  EXPECT_EQ(l.sat_a, a) << line.name;
-  EXPECT_EQ(l.sat_b, b) << line.name;
-  EXPECT_EQ(l.name, line.name);
+  EXPECT_EQ(std::tuple(l.stream_id, l.index, l.flags, l.sat_a, l.sat_b, l.name),
+            std::tuple(stream, line.index, flags, a, b, line.name));
 }
 
 void ExpectPlotEpoch(const Record& r, uint16_t stream, double time,
@@ -164,14 +155,12 @@ void ExpectPlotEpoch(const Record& r, uint16_t stream, double time,
   ASSERT_EQ(r.kind, 54);
   const auto& e = std::get<tools::PlotEpochRec>(r.body);
   const uint64_t ms = static_cast<uint64_t>(std::llround(time * 1000.0));
-  EXPECT_EQ(e.time.day, ms / 86400000);
-  EXPECT_EQ(e.time.ms_of_day, ms % 86400000);
-  EXPECT_EQ(e.stream_id, stream);
+  EXPECT_EQ(std::tuple(e.time.day, e.time.ms_of_day, e.stream_id),
+            std::tuple(ms / 86400000, ms % 86400000, stream));
   ASSERT_EQ(e.values.size(), values.size());
-  for (size_t i = 0; i < values.size(); ++i) {
-    EXPECT_EQ(e.values[i].index, values[i].first);
-    EXPECT_EQ(e.values[i].value, values[i].second);
-  }
+  for (size_t i = 0; i < values.size(); ++i)
+    EXPECT_EQ(std::tuple(e.values[i].index, e.values[i].value),
+              std::tuple(values[i].first, values[i].second));
 }
 
 class ProbeResultsJobTest : public ::testing::Test {
@@ -249,8 +238,7 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
 
   // Solution start: the type as sent, bits 25, 27 and 28 of the flags cleared.
   const auto& start = std::get<tools::SolutionStartRec>(r[0].body);
-  EXPECT_EQ(start.type, 2u);
-  EXPECT_EQ(start.flags, 0xE5FFFFFFu);
+  EXPECT_EQ(std::tuple(start.type, start.flags), std::tuple(2u, 0xE5FFFFFFu));
   // Satellite records: kind 9 raised the plot counter of the task's writer to 1.
   for (uint32_t k = 0; k < 4; ++k)
     ExpectSatellite(r[1 + k], kCopyCases[k], k + 1, 1);
@@ -263,14 +251,10 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
 
   // The fan without and with its span (name cut to 15 characters).
   const auto& fan1 = std::get<tools::FanRec>(r[8].body);
-  EXPECT_EQ(fan1.number, 1u);
-  EXPECT_EQ(fan1.flags, 0x80000000u);
-  EXPECT_FALSE(fan1.has_span);
+  EXPECT_EQ(std::tuple(fan1.number, fan1.flags, fan1.has_span), std::tuple(1u, 0x80000000u, false));
   const auto& fan2 = std::get<tools::FanRec>(r[9].body);
-  EXPECT_EQ(fan2.number, 1u);
-  EXPECT_EQ(fan2.flags, 0x80000000u);
-  EXPECT_TRUE(fan2.has_span);
-  EXPECT_EQ(fan2.fan_id, 0x10000001u);
+  EXPECT_EQ(std::tuple(fan2.number, fan2.flags, fan2.has_span, fan2.fan_id),
+            std::tuple(1u, 0x80000000u, true, 0x10000001u));
   ExpectSpan(fan2.span, FanSpan(), false, "Span-F-12345678");
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(fan1.position[i], kFan1[i]);
@@ -283,15 +267,13 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
     SCOPED_TRACE("ray " + std::to_string(k));
     const auto& ray = std::get<tools::RayRec>(r[10 + k].body);
     const vox_RayData in = Ray(k);
-    EXPECT_EQ(ray.fan, 1u);
-    EXPECT_EQ(ray.flags, ray_flags[k]);
+    EXPECT_EQ(std::tuple(ray.fan, ray.flags), std::tuple(1u, ray_flags[k]));
     ExpectTime(ray.time, in.time);
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(ray.offset[i], in.position[i] - kFan2[i]);
       EXPECT_EQ(ray.values[i], in.values[i]);
     }
-    EXPECT_EQ(ray.hdop, in.hdop);
-    EXPECT_EQ(ray.satellites, in.satellites);
+    EXPECT_EQ(std::tuple(ray.hdop, ray.satellites), std::tuple(in.hdop, in.satellites));
   }
 
   // The main plot stream: id 2 (kind 9 took the counter to 1), four lines, two epochs.
@@ -304,8 +286,8 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
 
   // The thread's block, whole: its own writer counts its own plot streams from 1.
   const auto& thread_start = std::get<tools::SolutionStartRec>(r[19].body);
-  EXPECT_EQ(thread_start.type, 3u);
-  EXPECT_EQ(thread_start.flags, 0x12345678u & 0xE5FFFFFFu);
+  EXPECT_EQ(std::tuple(thread_start.type, thread_start.flags),
+            std::tuple(3u, 0x12345678u & 0xE5FFFFFFu));
   ExpectSatellite(r[20], kThreadCases[0], 50, 0);
   ExpectSatellite(r[21], kThreadCases[1], 51, 0);
   ExpectPlotLine(r[22], 1, kThreadLine, 0x100 | 0x400 | 1, 320 + 3, 320 + 4);
@@ -334,18 +316,14 @@ TEST_F(ProbeResultsJobTest, VoxdumpPrintsEveryRecord) {
 TEST_F(ProbeResultsJobTest, TheFansNmeaFileHoldsOneSentencePerRay) {
   const std::string path = scratch_.File("fan.nmea");
   const std::string text = ReadFile(path);
-  std::vector<std::string> sentences;
-  for (std::string l : Lines(text)) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    sentences.push_back(l);
-  }
+  const std::vector<std::string> sentences = Lines(text);
   ASSERT_EQ(sentences.size(), 4u) << text;
   EXPECT_EQ(sentences[0].rfind("$GPZDA,", 0), 0u);
   // UTC is GPS time less the 17 leap seconds of 2016; quality 2, 5 and 0 by the ray flags.
-  const char* times[3] = {"095943.250", "095944.250", "095945.250"};
-  const char* quality[3] = {"2", "5", "0"};
-  const char* satellites[3] = {"07", "08", "09"};
-  const char* hdop[3] = {"0.5", "1.5", "2.5"};
+  // The time, quality, satellites and HDOP fields of each GGA sentence.
+  const std::vector<std::string> wanted[3] = {{"095943.250", "2", "07", "0.5"},
+                                              {"095944.250", "5", "08", "1.5"},
+                                              {"095945.250", "0", "09", "2.5"}};
   for (int k = 0; k < 3; ++k) {
     std::vector<std::string> field;
     std::istringstream in(sentences[1 + k]);
@@ -353,10 +331,7 @@ TEST_F(ProbeResultsJobTest, TheFansNmeaFileHoldsOneSentencePerRay) {
       field.push_back(f);
     ASSERT_GE(field.size(), 10u) << sentences[1 + k];
     EXPECT_EQ(field[0], "$GPGGA");
-    EXPECT_EQ(field[1], times[k]);
-    EXPECT_EQ(field[6], quality[k]);
-    EXPECT_EQ(field[7], satellites[k]);
-    EXPECT_EQ(field[8], hdop[k]);
+    EXPECT_EQ((std::vector<std::string>{field[1], field[6], field[7], field[8]}), wanted[k]);
   }
 
   // The same file through an independent parser, where one could be installed.
@@ -411,10 +386,8 @@ TEST_F(ProbeResultsV100JobTest, PlotStreamsWriteTheOlderRecords) {
   const size_t at[5] = {13, 14, 15, 16, 22};
   for (size_t i = 0; i < 5; ++i) {
     const auto& l = std::get<tools::PlotLineRec>(r[at[i]].body);
-    EXPECT_FALSE(l.v101);
-    EXPECT_EQ(l.index, lines[i]->index);
-    EXPECT_EQ(l.value, 3);
-    EXPECT_EQ(l.name, lines[i]->name);
+    EXPECT_EQ(std::tuple(l.v101, l.index, l.value, l.name),
+              std::tuple(false, lines[i]->index, 3, lines[i]->name));
   }
   struct Value {
     uint16_t flags;
@@ -424,16 +397,15 @@ TEST_F(ProbeResultsV100JobTest, PlotStreamsWriteTheOlderRecords) {
   auto expect_epoch = [](const Record& rec, uint16_t stream, double time,
                          const std::vector<Value>& values) {
     const auto& e = std::get<tools::PlotEpochRec>(rec.body);
-    EXPECT_FALSE(e.v101);
     const uint64_t ms = static_cast<uint64_t>(std::llround(time * 1000.0));
-    EXPECT_EQ(e.time.ms_of_day, ms % 86400000);
-    EXPECT_EQ(e.stream_id, stream);
+    EXPECT_EQ(std::tuple(e.v101, e.time.ms_of_day, e.stream_id),
+              std::tuple(false, ms % 86400000, stream));
     ASSERT_EQ(e.values.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
-      EXPECT_EQ(e.values[i].flags, values[i].flags);
-      EXPECT_EQ(e.values[i].sat_a, values[i].a);
-      EXPECT_EQ(e.values[i].sat_b, values[i].b);
-      EXPECT_EQ(e.values[i].value, values[i].value);
+      const Value& v = values[i];
+      EXPECT_EQ(
+          std::tuple(e.values[i].flags, e.values[i].sat_a, e.values[i].sat_b, e.values[i].value),
+          std::tuple(v.flags, v.a, v.b, v.value));
     }
   };
   expect_epoch(r[17], 2, kPlotTime, {{0x311, 5, 12, 1.5f}, {0x422, 135, 0, 2.5f}});

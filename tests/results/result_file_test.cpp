@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,12 +71,14 @@ TEST(ResultFileFraming, MessageFlagsGiveTypesAndDepths) {
     writer.WriteMessage("both", 0x30 | 0x400 | 9);
   });
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(At<uint32_t>(records[1].payload, 0), 0x20u);
-  EXPECT_EQ(At<uint32_t>(records[1].payload, 4), 1u);
-  EXPECT_EQ(At<uint32_t>(records[2].payload, 0), 0x40u);
-  EXPECT_EQ(At<uint32_t>(records[2].payload, 4), 0u);
-  EXPECT_EQ(At<uint32_t>(records[3].payload, 0), 6u + 0x20 + 0x40 + 0x80);
-  EXPECT_EQ(At<uint32_t>(records[3].payload, 4), 0u);
+  // (type and flags, depth) of each message.
+  const std::pair<uint32_t, uint32_t> expected[] = {
+      {0x20, 1}, {0x40, 0}, {6 + 0x20 + 0x40 + 0x80, 0}};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(
+        std::pair(At<uint32_t>(records[1 + i].payload, 0), At<uint32_t>(records[1 + i].payload, 4)),
+        expected[i])
+        << i;
 }
 
 TEST(ResultFileFraming, MessageTypeTable) {
@@ -97,16 +100,11 @@ TEST(ResultFileFraming, RecordOver16377BytesIsRefused) {
 TEST(ResultFileFraming, PlotDescriptionsAreEncoded) {
   const auto records = WrittenRecords("plot.res", [](TResultFile& writer) {
     PlotLineDescEx ex{};
-    ex.stream_id = 1;
-    ex.flags = 0x101;
-    ex.sat_a = 5;
-    ex.sat_b = 12;
-    ex.index = 7;
+    ex.stream_id = 1, ex.flags = 0x101, ex.sat_a = 5, ex.sat_b = 12, ex.index = 7;
     std::strcpy(ex.name, "G05-G12 L1");
     EXPECT_TRUE(writer.WriteRecord(kKindPlotLineV101, &ex, sizeof ex));
     PlotLineDescIm im{};
-    im.index = 9;
-    im.value = 3;
+    im.index = 9, im.value = 3;
     std::memset(im.name, 'n', kPlotNameMax);  // no terminator inside the 80 bytes
     EXPECT_TRUE(writer.WriteRecord(kKindPlotLineV100, &im, sizeof im));
     EXPECT_FALSE(writer.WriteRecord(kKindPlotLineV101, &ex, 5));  // shorter than its fixed part
@@ -114,15 +112,12 @@ TEST(ResultFileFraming, PlotDescriptionsAreEncoded) {
   ASSERT_EQ(records.size(), 4u);
   const auto& p53 = records[1].payload;
   ASSERT_EQ(p53.size(), 11u + 10);
-  EXPECT_EQ(At<uint16_t>(p53, 2), 0x101);
-  EXPECT_EQ(At<uint16_t>(p53, 8), 7);
-  EXPECT_EQ(p53[10], 10);
-  EXPECT_EQ(std::string(p53.begin() + 11, p53.end()), "G05-G12 L1");
+  EXPECT_EQ(std::tuple(At<uint16_t>(p53, 2), At<uint16_t>(p53, 8), p53[10],
+                       std::string(p53.begin() + 11, p53.end())),
+            std::tuple(0x101, 7, 10, "G05-G12 L1"));
   const auto& p4 = records[2].payload;
   ASSERT_EQ(p4.size(), 4u + 80);
-  EXPECT_EQ(At<uint16_t>(p4, 0), 9);
-  EXPECT_EQ(p4[2], 3);
-  EXPECT_EQ(p4[3], 80);
+  EXPECT_EQ(std::tuple(At<uint16_t>(p4, 0), p4[2], p4[3]), std::tuple(9, 3, 80));
 }
 
 TEST(ResultFileFraming, WritesAfterCloseFail) {
@@ -166,12 +161,10 @@ TEST_F(ResultFileAppend, AddsExactlyTheThreadRecords) {
   EXPECT_TRUE(writer.Append(thread, &copied));
   EXPECT_EQ(copied, 2u);
   ASSERT_TRUE(writer.Close());
-  const auto records = SplitRecords(ReadBytes(path));
-  ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[0].kind, kKindHeader);
-  EXPECT_EQ(records[1].kind, kKindMessage);
-  EXPECT_EQ(records[2].kind, kKindSolutionStart);
-  EXPECT_EQ(records[3].kind, kKindEnd);
+  std::vector<uint8_t> kinds;
+  for (const auto& r : SplitRecords(ReadBytes(path)))
+    kinds.push_back(r.kind);
+  EXPECT_EQ(kinds, (std::vector<uint8_t>{kKindHeader, kKindMessage, kKindSolutionStart, kKindEnd}));
 }
 
 TEST_F(ResultFileAppend, StopsAtACutOrCorruptRecord) {
@@ -188,19 +181,14 @@ TEST_F(ResultFileAppend, StopsAtACutOrCorruptRecord) {
   ASSERT_TRUE(writer.Open());
   EXPECT_EQ(Copied(writer, thread), 1u);
 
-  // A length of zero must not make the walk spin or run backwards.
-  auto zero = bytes;
-  zero[solution_at + 1] = 0;
-  zero[solution_at + 2] = 0;
-  test::WriteBytes(thread, zero);
-  EXPECT_EQ(Copied(writer, thread), 1u);
-
-  // A length far past the end of the file.
-  auto huge = bytes;
-  huge[solution_at + 1] = 0xFF;
-  huge[solution_at + 2] = 0x7F;
-  test::WriteBytes(thread, huge);
-  EXPECT_EQ(Copied(writer, thread), 1u);
+  // A length of zero must not make the walk spin or run backwards; nor one far past the end.
+  for (const uint8_t high : {0x00, 0x7F}) {
+    auto bad = bytes;
+    bad[solution_at + 1] = high != 0 ? 0xFF : 0;
+    bad[solution_at + 2] = high;
+    test::WriteBytes(thread, bad);
+    EXPECT_EQ(Copied(writer, thread), 1u) << int{high};
+  }
 
   EXPECT_FALSE(writer.Append(TempPath("missing.tmp")));
   ASSERT_TRUE(writer.Close());

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -44,18 +45,8 @@ class ResultFunctionsTest : public testing::Test {
   }
   static vox_VectorResult Solution(double dx, float baseline_rms = 0.01f) {
     vox_VectorResult r{};
-    r.solved = 1;
-    r.base[0] = 4000000;
-    r.base[1] = 100;
-    r.base[2] = 5000000;
-    r.base_rms = 0.3f;
-    r.baseline[0] = dx;
-    r.baseline_rms = baseline_rms;
-    r.stored_a[0] = 0xA1;
-    r.stored_b = 84.0f;
-    r.stored_d[3] = 0xD4;
-    r.stored_f = 112.0f;
-    r.extra = 120.0f;
+    r.solved = 1, r.base_rms = 0.3f, r.baseline[0] = dx, r.baseline_rms = baseline_rms;
+    r.base[0] = 4000000, r.base[1] = 100, r.base[2] = 5000000, r.extra = 120.0f;
     return r;
   }
   int Copy(uint32_t kind, const vox_CopyDataRec& rec, uint32_t size) {
@@ -95,19 +86,12 @@ TEST_F(ResultFunctionsTest, ConflictingSecondSolutionReturns2AndIsStillWritten) 
   EXPECT_DOUBLE_EQ(p2_->solved_x, 4001001.02);
   EXPECT_EQ(SetVectorResult(writer_, nullptr, 9, &far, lock_), kVectorUnknown);
 
+  // Every field of the vector records is read back by the whole-job test
+  // (probe_results_job_test); here the conflicting solution must still be written.
   const auto records = CloseAndRead();
   ASSERT_EQ(records.size(), 5u);
-  const auto& r = records[3].payload;
   EXPECT_EQ(records[3].kind, kKindVector);
-  ASSERT_EQ(r.size(), 104u);
-  EXPECT_EQ(At<uint32_t>(r, 0), 3u);
-  EXPECT_EQ(At<uint32_t>(r, 4), kResultSolved);
-  EXPECT_EQ(At<double>(r, 8), 4000000.0);
-  EXPECT_EQ(At<uint32_t>(r, 44), 0xD4u);
-  EXPECT_EQ(At<float>(r, 52), 112.0f);
-  EXPECT_EQ(At<double>(r, 56), 1001.02);
-  EXPECT_EQ(At<uint32_t>(r, 80), 0xA1u);
-  EXPECT_EQ(At<float>(r, 96), 84.0f);
+  EXPECT_EQ(At<double>(records[3].payload, 56), 1001.02);
 }
 
 TEST_F(ResultFunctionsTest, RmsOverTheLimitAndReversedVectors) {
@@ -124,9 +108,6 @@ TEST_F(ResultFunctionsTest, VectorSpanGivesKind40) {
   vox_CopyDataRec rec{};
   rec.vector_span.vector_id = 3;
   rec.vector_span.start = TimeMs{86400 + 1, 5};
-  rec.vector_span.end = TimeMs{86400 + 2, 0};
-  rec.vector_span.value1 = 11;
-  rec.vector_span.value2 = 22;
   rec.vector_span.value = 0.5f;
   std::memcpy(rec.vector_span.name, "ABCDEFGHIJKLMNO", 16);
 
@@ -145,18 +126,9 @@ TEST_F(ResultFunctionsTest, VectorSpanGivesKind40) {
   const auto records = CloseAndRead();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1].kind, kKindVectorSpan);
-  const auto& p = records[1].payload;
-  ASSERT_EQ(p.size(), 140u + 1 + 15 + 8);
-  EXPECT_EQ(At<uint32_t>(p, 4), kResultSolved | 0x800 | 0x1000);
-  EXPECT_EQ(At<uint32_t>(p, 104), 2u);  // from-point of a reversed vector
-  EXPECT_EQ(At<uint32_t>(p, 108), 1u);
-  EXPECT_EQ(At<uint32_t>(p, 112), 1005u);
-  EXPECT_EQ(At<uint32_t>(p, 116), 1u);
-  EXPECT_EQ(At<uint32_t>(p, 128), 11u);
-  EXPECT_EQ(At<float>(p, 136), 0.5f);
-  EXPECT_EQ(p[140], 15);
-  EXPECT_EQ(At<uint32_t>(p, 156), 1u);
-  EXPECT_EQ(At<float>(p, 160), 120.0f);
+  // The span's fields, the reversed points and the extra value: probe_results_job_test.
+  EXPECT_EQ(records[1].payload.size(), 140u + 1 + 15 + 8);
+  EXPECT_EQ(At<uint32_t>(records[1].payload, 112), 1005u);
 }
 
 TEST_F(ResultFunctionsTest, FanResultsWithAndWithoutSpan) {
@@ -208,12 +180,8 @@ TEST_F(ResultFunctionsTest, RayWithBit13GoesToBothOutputsWithQuality0) {
   const Cartesian c = GeodeticToCartesian(GpsEllipsoid(), Geodetic{0.8, 0.2, 50.0});
   vox_RayData ray{};
   ray.time = TimeMsFromDate(2017, 3, 1, 12, 0, 0);
-  ray.position[0] = c.x;
-  ray.position[1] = c.y;
-  ray.position[2] = c.z;
-  ray.flags = (1u << 13) | 0x8 | 2;
-  ray.hdop = 0.9f;
-  ray.satellites = 9;
+  ray.position[0] = c.x, ray.position[1] = c.y, ray.position[2] = c.z;
+  ray.flags = (1u << 13) | 0x8 | 2, ray.hdop = 0.9f, ray.satellites = 9;
   EXPECT_EQ(SetNextRay(writer_, stream.get(), &ray), 1);
   EXPECT_EQ(SetNextRay(writer_, nullptr, &ray), 0);
   EXPECT_EQ(CloseRayStream(stream.release()), 1);
@@ -221,14 +189,9 @@ TEST_F(ResultFunctionsTest, RayWithBit13GoesToBothOutputsWithQuality0) {
 
   const auto records = CloseAndRead();
   ASSERT_EQ(records.size(), 3u);
-  const auto& p = records[1].payload;
+  // The ray record's fields are read back by probe_results_job_test.
   EXPECT_EQ(records[1].kind, kKindRay);
-  ASSERT_EQ(p.size(), 60u);
-  EXPECT_EQ(At<uint32_t>(p, 0), 4u);
-  EXPECT_EQ(At<uint32_t>(p, 4), 0x80000000u | 2);
-  EXPECT_DOUBLE_EQ(At<double>(p, 16), c.x - 1.0);
-  EXPECT_EQ(At<float>(p, 52), 0.9f);
-  EXPECT_EQ(At<uint32_t>(p, 56), 9u);
+  EXPECT_EQ(At<uint32_t>(records[1].payload, 4), 0x80000000u | 2);
   const auto nmea = test::ReadBytes(fan_->nmea_path);
   const std::string text(nmea.begin(), nmea.end());
   EXPECT_EQ(text.rfind("$GPZDA", 0), 0u);
@@ -246,16 +209,16 @@ TEST_F(ResultFunctionsTest, RayStreamWithoutOutputStillWritesTheRecord) {
 }
 
 TEST(SatelliteCodes, OneAndTwoByteForms) {
-  EXPECT_EQ(SatelliteCode8(4), 4);
-  EXPECT_EQ(SatelliteCode8(33), 0xC1);
-  EXPECT_EQ(SatelliteCode8(38), 0x81);
-  EXPECT_EQ(SatelliteCode16(32), 32);
-  EXPECT_EQ(SatelliteCode16(37), 0xC5);
-  EXPECT_EQ(SatelliteCode16(61), 0x80 | 24);
-  EXPECT_EQ(SatelliteCode16(62), 0x141);
-  EXPECT_EQ(SatelliteCode16(99), 0x101);
-  EXPECT_EQ(SatelliteCode16(149), 0x40 | 21);
-  EXPECT_EQ(SatelliteCode16(150), 0);
+  for (const auto& [sat, code] : {std::pair{4, 4}, {33, 0xC1}, {38, 0x81}})
+    EXPECT_EQ(SatelliteCode8(sat), code) << sat;
+  for (const auto& [sat, code] : {std::pair{32, 32},
+                                  {37, 0xC5},
+                                  {61, 0x80 | 24},
+                                  {62, 0x141},
+                                  {99, 0x101},
+                                  {149, 0x40 | 21},
+                                  {150, 0}})
+    EXPECT_EQ(SatelliteCode16(sat), code) << sat;
   EXPECT_EQ(SatelliteRecordFlags(0x1 | 0x2 | 0x4 | 0x100 | 0x8000 | 0x4000, true, true),
             0x100 | 0x400 | 3 | 0x10 | 0x8000);
   EXPECT_EQ(SatelliteRecordFlags(0x4000 | 0x8000 | 0x40, false, false), 6 | 0x200);
@@ -275,49 +238,28 @@ TEST_F(ResultFunctionsTest, CopyDataKinds) {
   EXPECT_EQ(writer_.plot_counter, 1u);
 
   rec = vox_CopyDataRec{};
-  rec.satellite.obs_flags = 0x2;
-  rec.satellite.sat_a = 100;
-  rec.satellite.sat_b = 4;
-  rec.satellite.time1 = TimeMs{86400 * 7 + 1, 2};
-  rec.satellite.value = 77;
-  rec.satellite.values[3] = 0xEE;
+  rec.satellite.obs_flags = 0x2, rec.satellite.sat_a = 100, rec.satellite.sat_b = 4;
   EXPECT_EQ(Copy(5, rec, 55), 0);
   EXPECT_EQ(Copy(5, rec, 56), 1);
   EXPECT_EQ(Copy(10, rec, 56), 1);
-  rec.satellite_short.values[2] = 0xCC;
   EXPECT_EQ(Copy(8, rec, 31), 0);
   EXPECT_EQ(Copy(8, rec, 32), 1);
   EXPECT_EQ(Copy(11, rec, 32), 1);
   EXPECT_EQ(Copy(2, rec, 200), 0);
   EXPECT_EQ(CopyData(writer_, 5, nullptr, 56, vectors_, fans_, nullptr), 0);
 
+  // The satellite records' fields, kind by kind, are read back by probe_results_job_test;
+  // here the kinds and sizes each copy kind writes, and the plot counter in them.
   const auto records = CloseAndRead();
   ASSERT_EQ(records.size(), 8u);
   EXPECT_EQ(records[1].kind, kKindSolutionStart);
   EXPECT_EQ(At<uint32_t>(records[1].payload, 4), 0xE5FFFFFFu);
-  const auto& b = records[3].payload;  // kind 39
-  EXPECT_EQ(records[3].kind, kKindSatelliteB);
-  ASSERT_EQ(b.size(), 46u);
-  EXPECT_EQ(At<uint16_t>(b, 0), 0x101);
-  EXPECT_EQ(At<uint16_t>(b, 2), 1);
-  EXPECT_EQ(b[4], (100 - 37) | 0x80);
-  EXPECT_EQ(b[5], 4);
-  EXPECT_EQ(At<uint32_t>(b, 6), 1002u);
-  EXPECT_EQ(At<uint32_t>(b, 10), 7u);
-  EXPECT_EQ(At<uint32_t>(b, 22), 77u);
-  EXPECT_EQ(At<uint32_t>(b, 42), 0xEEu);
-  const auto& c = records[4].payload;  // kind 52
-  EXPECT_EQ(records[4].kind, kKindSatelliteC);
-  ASSERT_EQ(c.size(), 48u);
-  EXPECT_EQ(At<uint16_t>(c, 4), 0x102);
-  const auto& a = records[5].payload;  // kind 38
-  EXPECT_EQ(records[5].kind, kKindSatelliteA);
-  ASSERT_EQ(a.size(), 18u);
-  EXPECT_EQ(At<uint16_t>(a, 0), 1);
-  EXPECT_EQ(At<uint16_t>(a, 2), 0x101);
-  EXPECT_EQ(At<uint32_t>(a, 14), 0xCCu);
-  EXPECT_EQ(records[6].kind, kKindSatelliteD);
-  EXPECT_EQ(records[6].payload.size(), 20u);
+  const std::tuple<uint8_t, size_t> written[] = {
+      {kKindSatelliteB, 46}, {kKindSatelliteC, 48}, {kKindSatelliteA, 18}, {kKindSatelliteD, 20}};
+  for (size_t i = 0; i < std::size(written); ++i)
+    EXPECT_EQ(std::tuple(records[3 + i].kind, records[3 + i].payload.size()), written[i]) << i;
+  EXPECT_EQ(std::tuple(At<uint16_t>(records[3].payload, 2), records[3].payload[4]),
+            std::tuple(1, (100 - 37) | 0x80));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <variant>
 
 #include <gtest/gtest.h>
@@ -56,22 +57,16 @@ TEST(ResultReader, DecodesWhatTheWriterWrote) {
   ASSERT_FALSE(result.fault) << result.fault->what;
   ASSERT_EQ(result.records.size(), 7u);
   const auto& header = std::get<tools::HeaderRec>(result.records[0].body);
-  EXPECT_EQ(header.magic, "$YRB");
-  EXPECT_EQ(header.format, 4178u);
+  EXPECT_EQ(std::tuple(header.magic, header.format), std::tuple("$YRB", 4178u));
   const auto& message = std::get<tools::MessageRec>(result.records[1].body);
-  EXPECT_EQ(message.type, 5u);
-  EXPECT_EQ(message.text, "Can not prepare data");
+  EXPECT_EQ(std::tuple(message.type, message.text), std::tuple(5u, "Can not prepare data"));
   const auto& vector = std::get<tools::VectorRec>(result.records[2].body);
-  EXPECT_EQ(vector.number, 3u);
-  EXPECT_FALSE(vector.has_span);
-  EXPECT_EQ(vector.baseline[0], 12.5);
+  EXPECT_EQ(std::tuple(vector.number, vector.has_span, vector.baseline[0]),
+            std::tuple(3u, false, 12.5));
   const auto& occupation = std::get<tools::OccupationRec>(result.records[3].body);
-  EXPECT_EQ(occupation.occupation, 7u);
-  EXPECT_EQ(occupation.point_name, "BASE");
+  EXPECT_EQ(std::tuple(occupation.occupation, occupation.point_name), std::tuple(7u, "BASE"));
   const auto& line = std::get<tools::PlotLineRec>(result.records[4].body);
-  EXPECT_TRUE(line.v101);
-  EXPECT_EQ(line.name, "R07 L2C");
-  EXPECT_EQ(line.sat_a, 135);
+  EXPECT_EQ(std::tuple(line.v101, line.name, line.sat_a), std::tuple(true, "R07 L2C", 135));
   const auto& epoch = std::get<tools::PlotEpochRec>(result.records[5].body);
   EXPECT_EQ(epoch.time.ms_of_day, 100000u);
   ASSERT_EQ(epoch.values.size(), 1u);
@@ -119,8 +114,7 @@ TEST(ResultReader, ReportsWhereAFileIsCutOrCorrupt) {
 
   // A length of zero.
   bad = bytes;
-  bad[16] = 0;
-  bad[17] = 0;
+  bad[16] = bad[17] = 0;
   r = ReadResultBytes(bad);
   ASSERT_TRUE(r.fault);
   EXPECT_EQ(r.records.size(), 1u);

@@ -2,35 +2,30 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/le.h"
+#include "support/scratch.h"
 
 namespace vox::test {
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string text = ReadFile(path);
+  return {text.begin(), text.end()};
 }
 
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
-// A fresh path in the test's temporary folder, removed again by the fixture's owner.
+// A path named after the running test in the program's scratch folder (removed at exit).
 inline std::string TempPath(const std::string& name) {
+  static const ScratchDir scratch;
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "vox_results_tests";
-  std::filesystem::create_directories(dir);
-  return (dir / (std::string(info->test_suite_name()) + "_" + info->name() + "_" + name)).string();
+  return scratch.File(std::string(info->test_suite_name()) + "_" + info->name() + "_" + name);
 }
 
 // One framed record found in a file's bytes.

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/engine.h"
@@ -67,13 +68,14 @@ class EngineStepsTest : public ::testing::Test {
     return text;
   }
 
-  // Parses the job, opens its result file and makes the task current.
-  bool Prepare(const std::string& text) {
-    if (!ParseJobIntoTask(task_, text, scratch_.File("sched.job"), 1)) return false;
-    if (!task_.result_file.Open()) return false;
-    TheRun().current_task.store(&task_);
+  // Parses the job into task, opens its result file and makes the task current.
+  bool Prepare(const std::string& text, TTask& task) {
+    if (!ParseJobIntoTask(task, text, scratch_.File("sched.job"), 1)) return false;
+    if (!task.result_file.Open()) return false;
+    TheRun().current_task.store(&task);
     return true;
   }
+  bool Prepare(const std::string& text) { return Prepare(text, task_); }
 
   std::vector<std::string> Finish() {
     EXPECT_TRUE(task_.result_file.Close());
@@ -100,6 +102,11 @@ class EngineStepsTest : public ::testing::Test {
   TTask task_;
 };
 
+size_t OccupationRecords(const std::vector<std::string>& records) {
+  return std::count_if(records.begin(), records.end(),
+                       [](const std::string& r) { return r.rfind("occ ", 0) == 0; });
+}
+
 // The records each occupation leaves: its two messages and its occupation record.
 std::vector<std::string> OccupationBlock(int n) {
   const std::string k = std::to_string(n);
@@ -121,65 +128,46 @@ TEST_F(EngineStepsTest, OnTheJobThreadRecordsArriveInOccupationOrder) {
   EXPECT_EQ(task_.current_engine.load(), nullptr);
 }
 
-TEST_F(EngineStepsTest, FourWorkersTakeTenOccupationsAtMostFourAtATime) {
-  setenv("SCHED_SLOW_MS", "40", 1);
-  ASSERT_TRUE(Prepare(Job(10, "NumCPUs=4\n")));
-  EXPECT_TRUE(RunRawFilterStep(task_));
-  const std::vector<std::string> records = Finish();
+// Up to the largest pool: 32 workers writing and merging their thread files at once (the case
+// the thread sanitizer build exercises hardest).
+TEST_F(EngineStepsTest, WorkersTakeTheOccupationsAtMostNumCpusAtATimeAndMergeEveryBlockWhole) {
+  for (const auto& [occupations, workers, slow_ms] : {std::tuple{10, 4, "40"}, {64, 32, "5"}}) {
+    SCOPED_TRACE(workers);
+    std::remove(record_.c_str());
+    setenv("SCHED_SLOW_MS", slow_ms, 1);
+    TTask task;
+    ASSERT_TRUE(Prepare(Job(occupations, "NumCPUs=" + std::to_string(workers) + "\n"), task));
+    EXPECT_TRUE(RunRawFilterStep(task));
+    EXPECT_TRUE(task.thread_writers.empty());
+    EXPECT_TRUE(task.result_file.Close());
+    const std::vector<std::string> records = Summary(result_);
 
-  int most = 0;
-  for (const std::string& l : CallsOf("occ ")) {
-    EXPECT_NE(l.find("flags=00000040"), std::string::npos) << l;  // a thread writer's context
-    most = std::max(most, std::atoi(l.substr(l.find("running=") + 8).c_str()));
+    int most = 0;
+    for (const std::string& l : CallsOf("occ ")) {
+      EXPECT_NE(l.find("flags=00000040"), std::string::npos) << l;  // a thread writer's context
+      most = std::max(most, std::atoi(l.substr(l.find("running=") + 8).c_str()));
+    }
+    EXPECT_EQ(CallsOf("occ ").size(), static_cast<size_t>(occupations));
+    EXPECT_LE(most, workers);
+    EXPECT_GE(most, 2);
+    // Every worker's records come as one block, whatever order the workers finished in.
+    for (int n = 1; n <= occupations; ++n) {
+      const std::vector<std::string> block = OccupationBlock(n);
+      EXPECT_NE(std::search(records.begin(), records.end(), block.begin(), block.end()),
+                records.end())
+          << "occupation " << n;
+    }
+    EXPECT_EQ(records.front(), "msg RawFilter");
+    EXPECT_EQ(records.size(), 1 + 3u * occupations + 2);
+    EXPECT_TRUE(temp_.TempFiles("VOX").empty());  // every thread file merged and deleted
   }
-  EXPECT_EQ(CallsOf("occ ").size(), 10u);
-  EXPECT_LE(most, 4);
-  EXPECT_GE(most, 2);
-  // Every worker's records come as one block, whatever order the workers finished in.
-  for (int n = 1; n <= 10; ++n) {
-    const std::vector<std::string> block = OccupationBlock(n);
-    EXPECT_NE(std::search(records.begin(), records.end(), block.begin(), block.end()),
-              records.end())
-        << "occupation " << n;
-  }
-  EXPECT_EQ(records.front(), "msg RawFilter");
-  EXPECT_EQ(records.size(), 1 + 30 + 2u);
-  EXPECT_TRUE(task_.thread_writers.empty());
-  EXPECT_TRUE(temp_.TempFiles("VOX").empty());  // every thread file merged and deleted
-}
-
-// The largest pool: 32 workers writing and merging their thread files at once (this is the
-// case the thread sanitizer build exercises hardest).
-TEST_F(EngineStepsTest, ThirtyTwoWorkersTakeSixtyFourOccupationsAndMergeEveryBlockWhole) {
-  setenv("SCHED_SLOW_MS", "5", 1);
-  ASSERT_TRUE(Prepare(Job(64, "NumCPUs=32\n")));
-  EXPECT_TRUE(RunRawFilterStep(task_));
-  const std::vector<std::string> records = Finish();
-
-  int most = 0;
-  for (const std::string& l : CallsOf("occ "))
-    most = std::max(most, std::atoi(l.substr(l.find("running=") + 8).c_str()));
-  EXPECT_EQ(CallsOf("occ ").size(), 64u);
-  EXPECT_LE(most, 32);
-  EXPECT_GE(most, 2);
-  for (int n = 1; n <= 64; ++n) {
-    const std::vector<std::string> block = OccupationBlock(n);
-    EXPECT_NE(std::search(records.begin(), records.end(), block.begin(), block.end()),
-              records.end())
-        << "occupation " << n;
-  }
-  EXPECT_EQ(records.size(), 1 + 64 * 3 + 2u);
-  EXPECT_TRUE(task_.thread_writers.empty());
-  EXPECT_TRUE(temp_.TempFiles("VOX").empty());
 }
 
 TEST_F(EngineStepsTest, ABreakBeforeTheFirstOccupationProcessesNone) {
   for (const char* cpus : {"NumCPUs=1\n", "NumCPUs=4\n"}) {
     SCOPED_TRACE(cpus);
     TTask task;
-    ASSERT_TRUE(ParseJobIntoTask(task, Job(3, cpus), scratch_.File("sched.job"), 1));
-    ASSERT_TRUE(task.result_file.Open());
-    TheRun().current_task.store(&task);
+    ASSERT_TRUE(Prepare(Job(3, cpus), task));
     TheRun().break_flag.store(1);
     EXPECT_TRUE(RunRawFilterStep(task));
     EXPECT_TRUE(task.result_file.Close());
@@ -210,9 +198,7 @@ TEST_F(EngineStepsTest, AnOccupationWhoseCallThrowsOrFaultsLosesOnlyItsRecord) {
     setenv("SCHED_THROW_OCC", "3", 1);
     setenv("SCHED_FAULT_OCC", "6", 1);
     TTask task;
-    ASSERT_TRUE(ParseJobIntoTask(task, Job(8, cpus), scratch_.File("sched.job"), 1));
-    ASSERT_TRUE(task.result_file.Open());
-    TheRun().current_task.store(&task);
+    ASSERT_TRUE(Prepare(Job(8, cpus), task));
     EXPECT_TRUE(RunRawFilterStep(task));
     EXPECT_TRUE(task.thread_writers.empty());  // the failed workers were collected too
     EXPECT_TRUE(task.result_file.Close());
@@ -233,10 +219,7 @@ TEST_F(EngineStepsTest, WorkerStacksHoldTheGuardAnEngineFrameOf40KiBAndTheCallba
   setenv("SCHED_STACK_KB", "40", 1);
   ASSERT_TRUE(Prepare(Job(4, "NumCPUs=4\n")));
   EXPECT_TRUE(RunRawFilterStep(task_));
-  const std::vector<std::string> records = Finish();
-  EXPECT_EQ(std::count_if(records.begin(), records.end(),
-                          [](const std::string& r) { return r.rfind("occ ", 0) == 0; }),
-            4);
+  EXPECT_EQ(OccupationRecords(Finish()), 4u);
   // The library's own frames below the engine (thread start, guard, counted call) stay
   // small: at least 48 KiB of the 64 are left to the engine.
   for (const std::string& l : CallsOf("stack proc"))
@@ -263,10 +246,7 @@ TEST_F(EngineStepsTest, AWorkerThatCannotBeStartedCostsItsOccupationAndDoesNotHa
   EXPECT_TRUE(RunRawFilterMulti(task_, *raw_filter, StartNone));
   EXPECT_TRUE(task_.thread_writers.empty());
   EXPECT_TRUE(temp_.TempFiles("VOX").empty());
-  const std::vector<std::string> records = Finish();
-  EXPECT_EQ(std::count_if(records.begin(), records.end(),
-                          [](const std::string& r) { return r.rfind("occ ", 0) == 0; }),
-            3);
+  EXPECT_EQ(OccupationRecords(Finish()), 3u);
   EXPECT_EQ(CallsOf("occ ").size(), 3u);
 }
 
@@ -292,10 +272,7 @@ TEST_F(EngineStepsTest, OnlySingleSiteJobsWithSeveralThreadsGetTheThreadedGroupC
     SCOPED_TRACE(std::string(c.cpus) + (c.multi_site ? " multi-site" : ""));
     std::remove(record_.c_str());
     TTask task;
-    ASSERT_TRUE(ParseJobIntoTask(task, Job(1, EngineKeys(c.type, c.cpus, c.multi_site)),
-                                 scratch_.File("sched.job"), 1));
-    ASSERT_TRUE(task.result_file.Open());
-    TheRun().current_task.store(&task);
+    ASSERT_TRUE(Prepare(Job(1, EngineKeys(c.type, c.cpus, c.multi_site)), task));
     EXPECT_TRUE(RunEngineStep(task));
     EXPECT_EQ(CallsOf("group"), std::vector<std::string>{c.call});
     EXPECT_EQ(task.current_engine.load(), nullptr);
@@ -311,9 +288,7 @@ TEST_F(EngineStepsTest, MultiSiteKinematicJobsRunTheStaticEngineFirstAndStopOnIt
     std::remove(record_.c_str());
     setenv("SCHED_GROUP_RESULT", result, 1);
     TTask task;
-    ASSERT_TRUE(ParseJobIntoTask(task, Job(1, keys), scratch_.File("sched.job"), 1));
-    ASSERT_TRUE(task.result_file.Open());
-    TheRun().current_task.store(&task);
+    ASSERT_TRUE(Prepare(Job(1, keys), task));
     const bool ok = std::string(result) == "1";
     EXPECT_EQ(RunEngineStep(task), ok);
     std::vector<std::string> expected = {"group static id=1 flags=00000004"};
@@ -328,10 +303,7 @@ TEST_F(EngineStepsTest, AGroupCallThatThrowsOrFaultsFailsTheStepAndNotTheProcess
     SCOPED_TRACE(fail);
     setenv("SCHED_GROUP_FAIL", fail, 1);
     TTask task;
-    ASSERT_TRUE(
-        ParseJobIntoTask(task, Job(1, EngineKeys("1", "1", false)), scratch_.File("sched.job"), 1));
-    ASSERT_TRUE(task.result_file.Open());
-    TheRun().current_task.store(&task);
+    ASSERT_TRUE(Prepare(Job(1, EngineKeys("1", "1", false)), task));
     EXPECT_FALSE(RunEngineStep(task));
     EXPECT_EQ(task.current_engine.load(), nullptr);
     EXPECT_TRUE(task.result_file.Close());

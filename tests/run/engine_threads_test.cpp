@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/platform.h"
 #include "run/engine_threads.h"
 #include "run/run_state.h"
 #include "run/task.h"
+#include "support/fields.h"
 #include "support/scratch.h"
 
 namespace vox {
@@ -65,6 +67,8 @@ TEST_F(EngineThreadsTest, ReleasedThreadCountsAsHundredWhateverItLastReported) {
   EXPECT_EQ(task_.worker_progress_sum, 200u);
 }
 
+// The sum of the thread writers' reports over the units, never lowered and below 100; a
+// negative percentage changes nothing but is still answered.
 TEST_F(EngineThreadsTest, ThreadWritersReportTheirSumOverTheUnits) {
   task_.total_units = 2;
   vox_ThreadContext a = NewThread();
@@ -72,22 +76,17 @@ TEST_F(EngineThreadsTest, ThreadWritersReportTheirSumOverTheUnits) {
   ProgressProc(a.writer, 50);
   ProgressProc(b.writer, 70);
   EXPECT_EQ(TheRun().progress.load(), 60u);  // (50 + 70) / 2
-  // A thread that reports less than before lowers the sum but never the progress.
   ProgressProc(a.writer, 10);
   EXPECT_EQ(task_.worker_progress_sum, 80u);
   EXPECT_EQ(TheRun().progress.load(), 60u);
-  EXPECT_EQ(events_, (std::vector<uint32_t>{25, 60}));
-  DeleteThread(task_, &a);
-  DeleteThread(task_, &b);
-}
-
-TEST_F(EngineThreadsTest, ProgressStaysBelowHundredFromAnyWriter) {
+  EXPECT_EQ(ProgressProc(a.writer, -5), 0x80000004u);
+  EXPECT_EQ(task_.worker_progress_sum, 80u);
+  EXPECT_EQ(static_cast<TResultFile*>(a.writer)->progress, 10u);
   task_.total_units = 1;
-  vox_ThreadContext a = NewThread();
-  vox_ThreadContext b = NewThread();
   ProgressProc(a.writer, 100);
   ProgressProc(b.writer, 100);  // sum 200 over 1 unit
   EXPECT_EQ(TheRun().progress.load(), 99u);
+  EXPECT_EQ(events_, (std::vector<uint32_t>{25, 60, 99}));
   DeleteThread(task_, &a);
   DeleteThread(task_, &b);
 }
@@ -110,16 +109,6 @@ TEST_F(EngineThreadsTest, TaskWriterProgressCountsDoneUnitsAndCapsAt99) {
   EXPECT_EQ(events_, (std::vector<uint32_t>{75}));
 }
 
-TEST_F(EngineThreadsTest, NegativePercentChangesNothingButStillAnswers) {
-  task_.total_units = 1;
-  vox_ThreadContext a = NewThread();
-  ProgressProc(a.writer, 30);
-  EXPECT_EQ(ProgressProc(a.writer, -5), 0x80000004u);
-  EXPECT_EQ(task_.worker_progress_sum, 30u);
-  EXPECT_EQ(static_cast<TResultFile*>(a.writer)->progress, 30u);
-  DeleteThread(task_, &a);
-}
-
 TEST_F(EngineThreadsTest, CallbacksReturnTheEngineFlagsWithBit31) {
   task_.job.engine_flags = 6;
   EXPECT_EQ(ProgressProc(&task_.result_file, 0), 0x80000006u);
@@ -136,12 +125,9 @@ TEST_F(EngineThreadsTest, NewThreadGetsItsOwnWriterFlagAndCallbacks) {
   ASSERT_EQ(InitNewThread(task_, &c), 1u);
   auto* writer = static_cast<TResultFile*>(c.writer);
   ASSERT_NE(writer, &task_.result_file);
-  EXPECT_EQ(c.flags, 64u);
-  EXPECT_EQ(c.id, 7u);
-  EXPECT_EQ(c.progress, &ProgressProc);
-  EXPECT_EQ(c.message, &MessageProc);
-  EXPECT_EQ(writer->nesting_depth, 2);
-  EXPECT_EQ(writer->result_version, 101u);
+  EXPECT_EQ(test::Fields(c.flags, c.id, c.progress, c.message, writer->nesting_depth,
+                         writer->result_version),
+            test::Fields(64u, 7u, &ProgressProc, &MessageProc, 2, 101u));
   EXPECT_EQ(temp_.TempFiles("VOX").size(), 1u);
   EXPECT_EQ(DeleteThread(task_, &c), 0u);
   EXPECT_EQ(c.writer, nullptr);
@@ -161,16 +147,10 @@ TEST_F(EngineThreadsTest, ThreadFilesAreMergedOneBlockPerThreadInReleaseOrder) {
   EXPECT_TRUE(temp_.TempFiles("VOX").empty());
   ASSERT_TRUE(task_.result_file.Close());
 
-  std::vector<std::string> texts;
-  int headers = 0, ends = 0;
-  for (const auto& r : test::ReadResultRecords(scratch_.File("job.res"))) {
-    if (r.kind == 29) texts.push_back(test::MessageText(r));
-    headers += r.kind == 1;
-    ends += r.kind == 0;
-  }
-  EXPECT_EQ(texts, (std::vector<std::string>{"b1", "b2", "a1", "a2"}));
-  EXPECT_EQ(headers, 1);
-  EXPECT_EQ(ends, 1);
+  std::vector<std::string> records;  // the kinds, and the text of each message
+  for (const auto& r : test::ReadResultRecords(scratch_.File("job.res")))
+    records.push_back(std::to_string(r.kind) + test::MessageText(r));
+  EXPECT_EQ(records, (std::vector<std::string>{"1", "29b1", "29b2", "29a1", "29a2", "0"}));
 }
 
 TEST_F(EngineThreadsTest, ThreadsReleasedAtOnceKeepTheirBlocksWholeBesideLockedRecords) {

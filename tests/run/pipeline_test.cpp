@@ -29,8 +29,9 @@ class PipelineTest : public ::testing::Test {
     TheRun().break_flag.store(0);
   }
 
-  // Runs a job text the way a text run does; returns the exit code.
-  uint32_t RunText(const std::string& text, const std::string& job_path = "") {
+  // Runs a job text the way a text run does, or (without text) the job file at job_path;
+  // returns the exit code.
+  uint32_t Run(const std::string& text, const std::string& job_path = "") {
     OpenEngineLog();
     auto* context = new TRunContext;
     context->job_path = job_path;
@@ -38,19 +39,10 @@ class PipelineTest : public ::testing::Test {
     context->window = OpenControlWindow();
     window_ = context->window;
     context->AddRef();
-    return RunPipeline(context).exit_code;
+    return (text.empty() ? ReadJobFileAndRun(context) : RunPipeline(context)).exit_code;
   }
-
-  uint32_t RunFile(const std::string& path, const std::string& variable = "") {
-    OpenEngineLog();
-    auto* context = new TRunContext;
-    context->job_path = path;
-    if (!variable.empty()) context->variables.Add(variable);
-    context->window = OpenControlWindow();
-    window_ = context->window;
-    context->AddRef();
-    return ReadJobFileAndRun(context).exit_code;
-  }
+  uint32_t RunFile(const std::string& path) { return Run("", path); }
+  uint32_t RunText(const std::string& text) { return Run(text); }
 
   test::ScratchDir scratch_;
   test::TempDirEnv temp_{scratch_, true};
@@ -87,7 +79,7 @@ TEST_F(PipelineTest, FileJobsWithCrLfAndLfLineEndsRunAlike) {
   EXPECT_EQ(LastJobLabels().name, "L");
 }
 
-TEST_F(PipelineTest, UnreadableOrUnsubstitutableJobFileEndsWith5AndLeavesWindowAndLogOpen) {
+TEST_F(PipelineTest, UnreadableEmptyOrUnsubstitutableJobFileEndsWith5AndLeavesWindowAndLogOpen) {
   const std::string missing = scratch_.File("missing.job");
   EXPECT_EQ(RunFile(missing), 5u);
   EXPECT_TRUE(ControlWindowIsOpen(window_));
@@ -106,6 +98,10 @@ TEST_F(PipelineTest, UnreadableOrUnsubstitutableJobFileEndsWith5AndLeavesWindowA
                              open + "': cannot substitute variables: a \"$(\" is never closed\n");
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("O.res")));
   CloseControlWindow(window_);
+
+  EXPECT_EQ(RunFile(test::WriteFile(scratch_.File("empty.job"), "")), 5u);
+  CloseEngineLog();
+  CloseControlWindow(window_);
 }
 
 // The disk fills while the result file is written: the job reports that its result file
@@ -116,13 +112,6 @@ TEST_F(PipelineTest, AResultFileThatCannotBeCompletedEndsWith11) {
   files.LimitFileSize(40);
   EXPECT_EQ(RunText(test::JobText("Full", result)), 11u);
   EXPECT_LE(std::filesystem::file_size(result), 40u);
-}
-
-TEST_F(PipelineTest, EmptyJobFileEndsWith5) {
-  const std::string empty = test::WriteFile(scratch_.File("empty.job"), "");
-  EXPECT_EQ(RunFile(empty), 5u);
-  CloseEngineLog();
-  CloseControlWindow(window_);
 }
 
 }  // namespace

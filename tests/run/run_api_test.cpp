@@ -29,6 +29,16 @@ class RunApiTest : public ::testing::Test {
   }
 
   uint32_t RunJob(const std::string& path) { return WaitForEnd(RunProcess(path.c_str())); }
+  // Writes a job file into the scratch folder; returns its path.
+  std::string Job(const std::string& name, const std::string& text) {
+    return vox::test::WriteFile(scratch_.File(name), text);
+  }
+  std::vector<std::string> Messages(const std::string& result) {
+    std::vector<std::string> messages;
+    for (const auto& r : vox::test::ReadResultRecords(scratch_.File(result)))
+      if (r.kind == 29) messages.push_back(vox::test::MessageText(r));
+    return messages;
+  }
 
   static std::string FailureText() {
     char text[1024];
@@ -42,8 +52,7 @@ class RunApiTest : public ::testing::Test {
 
 TEST_F(RunApiTest, JobWithOnlyAJobSectionWritesAResultFileAndEndsWith0) {
   const std::string result = scratch_.File("only.res");
-  const std::string job =
-      vox::test::WriteFile(scratch_.File("only.job"), vox::test::JobText("Only", "only.res"));
+  const std::string job = Job("only.job", vox::test::JobText("Only", "only.res"));
   EXPECT_EQ(RunJob(job), 0u);
 
   const auto records = vox::test::ReadResultRecords(result);
@@ -51,10 +60,7 @@ TEST_F(RunApiTest, JobWithOnlyAJobSectionWritesAResultFileAndEndsWith0) {
   EXPECT_EQ(records.front().kind, 1);
   EXPECT_EQ(records.front().payload.size(), 10u);
   EXPECT_EQ(records.back().kind, 0);
-  std::vector<std::string> messages;
-  for (const auto& r : records)
-    if (r.kind == 29) messages.push_back(vox::test::MessageText(r));
-  EXPECT_EQ(messages, (std::vector<std::string>{"RawFilter", "RawFilter - OK", ""}));
+  EXPECT_EQ(Messages("only.res"), (std::vector<std::string>{"RawFilter", "RawFilter - OK", ""}));
 
   char name[16], path[512];
   EXPECT_EQ(GetEngineJobName(name, sizeof name), 4u);
@@ -72,8 +78,7 @@ TEST_F(RunApiTest, WaitingRunReturns1WhateverTheExitCode) {
 }
 
 TEST_F(RunApiTest, WideAndVariablePathsRunTheSameJob) {
-  const std::string job =
-      vox::test::WriteFile(scratch_.File("w.job"), vox::test::JobText("W", "$(DIR)/w.res"));
+  const std::string job = Job("w.job", vox::test::JobText("W", "$(DIR)/w.res"));
   const std::wstring wide = std::filesystem::path(job).wstring();
   EXPECT_EQ(WaitForEnd(RunProcessW(wide.c_str())), 0u);  // $(DIR) reads as nothing: "/w.res"
   SetUp();
@@ -89,46 +94,36 @@ TEST_F(RunApiTest, FailuresEndWithTheirExitCodes) {
   EXPECT_EQ(FailureText(), "job file '" + scratch_.File("missing.job") +
                                "': cannot open: No such file or directory");
   SetUp();
-  EXPECT_EQ(
-      RunJob(vox::test::WriteFile(scratch_.File("open.job"), vox::test::JobText("O", "$(X.res"))),
-      5u);
+  EXPECT_EQ(RunJob(Job("open.job", vox::test::JobText("O", "$(X.res"))), 5u);
   // 6: no [JOB] section; nothing is created.
   SetUp();
-  EXPECT_EQ(RunJob(vox::test::WriteFile(scratch_.File("nojob.job"),
-                                        "[POINT1]\nName=A\nResultPath=nojob.res\n")),
-            6u);
+  EXPECT_EQ(RunJob(Job("nojob.job", "[POINT1]\nName=A\nResultPath=nojob.res\n")), 6u);
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("nojob.res")));
   // 6: an engine that cannot be loaded; the result file is not created either.
   SetUp();
-  EXPECT_EQ(RunJob(vox::test::WriteFile(
-                scratch_.File("noengine.job"),
-                vox::test::JobText("E", "noengine.res", "Type=1\nEnginePath=./absent.eng\n"))),
+  EXPECT_EQ(RunJob(Job("noengine.job", vox::test::JobText("E", "noengine.res",
+                                                          "Type=1\nEnginePath=./absent.eng\n"))),
             6u);
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("noengine.res")));
   EXPECT_NE(temp_.EngineLogTexts().back().find("Can not parse input file\n"), std::string::npos);
   // 7: the result file's folder does not exist.
   SetUp();
-  EXPECT_EQ(RunJob(vox::test::WriteFile(scratch_.File("nofolder.job"),
-                                        vox::test::JobText("N", "no/such/folder/x.res"))),
-            7u);
+  EXPECT_EQ(RunJob(Job("nofolder.job", vox::test::JobText("N", "no/such/folder/x.res"))), 7u);
   const auto logs = temp_.EngineLogTexts();
   ASSERT_FALSE(logs.empty());
   EXPECT_NE(logs.back().find("Can not open result file: "), std::string::npos) << logs.back();
 }
 
 TEST_F(RunApiTest, UnusableRawFileFailsPreparationWith8AfterScanningEveryFile) {
-  const std::string job = vox::test::WriteFile(
-      scratch_.File("prep.job"), vox::test::JobText("Prep", "prep.res", "NumFiles=2\n") +
-                                     "[FILE:1]\nName=missing.raw\n" +
-                                     "[FILE:2]\nName=" VOX_SHARED_DIR "/data/gnss/igs15904.sp3\n");
+  const std::string job =
+      Job("prep.job", vox::test::JobText("Prep", "prep.res", "NumFiles=2\n") +
+                          "[FILE:1]\nName=missing.raw\n" +
+                          "[FILE:2]\nName=" VOX_SHARED_DIR "/data/gnss/igs15904.sp3\n");
   EXPECT_EQ(RunJob(job), 8u);
-  std::vector<std::string> messages;
-  for (const auto& r : vox::test::ReadResultRecords(scratch_.File("prep.res")))
-    if (r.kind == 29) messages.push_back(vox::test::MessageText(r));
   // The reason names the first unusable file and what the system said when it was opened.
   const std::string reason =
       "raw file " + scratch_.File("missing.raw") + ": cannot open: No such file or directory";
-  EXPECT_EQ(messages, (std::vector<std::string>{"Can not prepare data", reason}));
+  EXPECT_EQ(Messages("prep.res"), (std::vector<std::string>{"Can not prepare data", reason}));
   EXPECT_EQ(FailureText(), reason);
   const std::string log = temp_.EngineLogTexts().back();
   EXPECT_NE(log.find("Precise Ephemeris:\nG01 - "), std::string::npos);  // the orbit file too
@@ -141,15 +136,15 @@ TEST_F(RunApiTest, EachReasonAnEngineCannotBeLoadedForIsToldApart) {
     std::string engine, reason;
   } cases[] = {
       {scratch_.File("absent.eng"), "not found"},
-      {vox::test::WriteFile(scratch_.File("text.eng"), "[JOB]\n"), "not a loadable library: "},
+      {Job("text.eng", "[JOB]\n"), "not a loadable library: "},
       {engines + "/test_v21.eng", "interface version 21, expected 22"},
       {engines + "/test_nocap.eng", "missing entry point eng_GetEngineCapability"},
   };
   for (const auto& c : cases) {
     SetUp();
-    const std::string job = vox::test::WriteFile(
-        scratch_.File("e.job"), vox::test::JobText("E", "e.res", "Type=1\nEnginePath=" + c.engine));
-    EXPECT_EQ(RunJob(job), 6u);
+    EXPECT_EQ(
+        RunJob(Job("e.job", vox::test::JobText("E", "e.res", "Type=1\nEnginePath=" + c.engine))),
+        6u);
     const std::string reason = "engine '" + c.engine + "': " + c.reason;
     EXPECT_EQ(FailureText().substr(0, reason.size()), reason);
     const std::string log = temp_.EngineLogTexts().back();
@@ -190,8 +185,7 @@ TEST_F(RunApiTest, SecondRunWhileOneRunsIsRefusedWithItsOwnLog) {
   ASSERT_EQ(temp_.EngineLogs().size(), 1u);
   const std::string first_log = temp_.EngineLogs().front();
 
-  const std::string other =
-      vox::test::WriteFile(scratch_.File("other.job"), vox::test::JobText("X", "other.res"));
+  const std::string other = Job("other.job", vox::test::JobText("X", "other.res"));
   EXPECT_EQ(RunProcess(other.c_str()), nullptr);
   EXPECT_EQ(RunProcessAndWait(other.c_str()), 0u);
   EXPECT_EQ(RunMultiSiteTask("[JOB]\nName=Y\n"), nullptr);

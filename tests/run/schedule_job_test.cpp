@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "raw_writer.h"
@@ -40,12 +41,9 @@ bool WriteRawFile(const std::string& path, uint32_t first_s, uint32_t epochs) {
   w.Header().TimeRef("GPS", {0, kDay});
   for (uint32_t s = first_s; s < first_s + epochs; ++s) {
     std::vector<RawSatellite> sats;
-    for (unsigned number : {3u, 7u}) {
-      RawSatellite sat;
-      sat.code = voxtools::SatCode51('G', number);
-      sat.signals.push_back(RawSignal::Tag51(16, 2.0e7 + number, 1.0e8));
-      sats.push_back(sat);
-    }
+    for (unsigned number : {3u, 7u})
+      sats.push_back(
+          {voxtools::SatCode51('G', number), 0, 0, {RawSignal::Tag51(16, 2.0e7 + number, 1.0e8)}});
     w.Epoch(51, s * 1000, sats);
   }
   w.EndOfData();
@@ -115,19 +113,15 @@ TEST_F(ScheduleJobTest, RawFilterPerOccupationThenTheEngineSeesTheWholeJob) {
     std::vector<uint32_t> ids;
     for (const auto& r : records)
       ids.push_back(U32At(r, 0));
-    if (std::string(cpus) == "1") {
-      EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3}));
-    }
-    std::sort(ids.begin(), ids.end());
+    if (std::string(cpus) != "1") std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<uint32_t>{1, 2, 3}));
     for (const auto& r : records) {
       const uint32_t id = U32At(r, 0);
-      EXPECT_EQ(U32At(r, 4), id);                          // point
-      EXPECT_EQ(U32At(r, 8), id == 1 ? 1u : 0u);           // antenna
-      EXPECT_EQ(U32At(r, 12), id == 1 ? 10000u : 12000u);  // first epoch, ms of day
-      EXPECT_EQ(U32At(r, 16), kDay);                       // its day
-      EXPECT_EQ(U32At(r, 20), id == 1 ? 15000u : 15000u);  // last epoch
-      EXPECT_EQ(U32At(r, 28), id == 1 ? 6u : 4u);          // epoch count
+      // Point, antenna, first epoch (ms of day, day), last epoch, epoch count.
+      EXPECT_EQ(std::tuple(U32At(r, 4), U32At(r, 8), U32At(r, 12), U32At(r, 16), U32At(r, 20),
+                           U32At(r, 28)),
+                std::tuple(id, id == 1 ? 1u : 0u, id == 1 ? 10000u : 12000u, kDay, 15000u,
+                           id == 1 ? 6u : 4u));
       const std::string point(r.begin() + 105, r.begin() + 105 + r[104]);
       EXPECT_EQ(point, id == 2 ? "Rover" : "Base");
     }
@@ -142,31 +136,21 @@ TEST_F(ScheduleJobTest, RawFilterPerOccupationThenTheEngineSeesTheWholeJob) {
     EXPECT_EQ(probe.front(), "start id=1 flags=00000004");
     EXPECT_EQ(probe.back(), "end");
     EXPECT_EQ(CountPrefix(probe, "occupation id="), 3u);
-    EXPECT_EQ(CountPrefix(probe,
-                          "occupation id=02000001 point=01000001 file=04000001 "
-                          "receiver=00000000 epochs=6 interval=1000"),
-              1u);
-    EXPECT_EQ(CountPrefix(probe,
-                          "occupation id=02000002 point=01000002 file=04000002 "
-                          "receiver=00000000 epochs=4 interval=1000"),
-              1u);
-    EXPECT_EQ(CountPrefix(probe,
-                          "occupation id=02000003 point=01000003 file=04000002 "
-                          "receiver=00000000 epochs=4 interval=1000"),
-              1u);
-    EXPECT_EQ(CountPrefix(probe, "site id=01000001 "), 1u);
-    EXPECT_EQ(CountPrefix(probe, "site id=01000002 "), 1u);
-    EXPECT_EQ(CountPrefix(probe, "site id=01000003 "), 1u);
-    EXPECT_EQ(CountPrefix(probe,
-                          "vector id=08000001 points=01000001,01000002 names=Base,Rover "
-                          "again=1 occups=02000001,02000002 "),
-              1u);
-    EXPECT_EQ(CountPrefix(probe,
-                          "fan id=10000001 base=01000001 rover=04000002 base_name=Base "
-                          "rover_name=b.raw occups=02000001,02000002,02000003 "),
-              1u);
+    for (const char* once :
+         {"occupation id=02000001 point=01000001 file=04000001 receiver=00000000 epochs=6 "
+          "interval=1000",
+          "occupation id=02000002 point=01000002 file=04000002 receiver=00000000 epochs=4 "
+          "interval=1000",
+          "occupation id=02000003 point=01000003 file=04000002 receiver=00000000 epochs=4 "
+          "interval=1000",
+          "site id=01000001 ", "site id=01000002 ", "site id=01000003 ",
+          "vector id=08000001 points=01000001,01000002 names=Base,Rover again=1 "
+          "occups=02000001,02000002 ",
+          "fan id=10000001 base=01000001 rover=04000002 base_name=Base rover_name=b.raw "
+          "occups=02000001,02000002,02000003 ",
+          "steps done"})
+      EXPECT_EQ(CountPrefix(probe, once), 1u) << once;
     EXPECT_EQ(CountPrefix(probe, "navcoord id="), 3u);
-    EXPECT_EQ(CountPrefix(probe, "steps done"), 1u);
   }
 }
 
