@@ -15,7 +15,16 @@ std::string Text(const char* format, double a, double b = 0) {
   return text;
 }
 
+// How much the fixed standard deviation of unit weight may exceed the float one, and the
+// level it may always reach.
+constexpr double kMaxSigmaGrowth = 1.5;
+constexpr double kNoiseSigma0 = 2.0;
+
 }  // namespace
+
+bool ResidualsAgree(double fixed_sigma0, double float_sigma0) {
+  return fixed_sigma0 <= std::max(kMaxSigmaGrowth * float_sigma0, kNoiseSigma0);
+}
 
 FixChoice ChooseFix(const std::vector<double>& a, const SymMatrix& q,
                     const std::vector<bool>& eligible, const FixPolicy& policy) {

@@ -30,6 +30,12 @@ struct FixChoice {
   std::string why_not;           // when !ok
 };
 
+// Whether a fix's residuals agree with the float solution's, by their standard deviations of
+// unit weight: a right fix barely moves the residuals, a wrong one spreads a cycle over its
+// arc. A float solution can fit better than the receivers' noise (its ambiguities absorb part
+// of the atmosphere and multipath), so a fixed one fitting at the noise level itself agrees.
+bool ResidualsAgree(double fixed_sigma0, double float_sigma0);
+
 // a and q: all float ambiguities and their covariance; eligible: those that may be fixed
 // (integer-valued and observed long enough).
 FixChoice ChooseFix(const std::vector<double>& a, const SymMatrix& q,

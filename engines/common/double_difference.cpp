@@ -16,12 +16,6 @@ namespace {
 constexpr size_t kMinFixEpochs = 10;
 // ...and an ambiguity this many epochs of its arc before it takes part.
 constexpr size_t kMinArcEpochs = 5;
-// The fixed solution's standard deviation of unit weight may grow this much over the float
-// one: a right fix barely moves the residuals, a wrong one spreads a cycle over its arc.
-// A float solution can fit better than the receivers' noise (its ambiguities absorb part of
-// the atmosphere and multipath); a fixed one fitting at the noise level itself agrees with it.
-constexpr double kMaxSigmaGrowth = 1.5;
-constexpr double kNoiseSigma0 = 2.0;
 
 void ScaledPositionCovariance(const SymMatrix& q, double sigma0, bool redundant, SymMatrix& out) {
   const double scale = redundant && sigma0 > 0 ? sigma0 * sigma0 : 1.0;
@@ -171,7 +165,7 @@ BaselineSolution SolvePhaseBaseline(std::span<const DdEpoch> epochs, const Vec3&
     sol.why_not_fixed = "the fixed adjustment did not solve";
     return sol;
   }
-  if (fix.sigma0 > std::max(kMaxSigmaGrowth * flt.sigma0, kNoiseSigma0)) {
+  if (!ResidualsAgree(fix.sigma0, flt.sigma0)) {
     sol.why_not_fixed =
         Text("fixed residuals disagree with the float ones (sigma0 %.2f against %.2f)", fix.sigma0,
              flt.sigma0);

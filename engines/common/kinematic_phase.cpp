@@ -3,7 +3,9 @@
 // eliminated from the normal equations as soon as its observations are in (a Schur
 // complement), so only the ambiguities' matrix grows; after the ambiguities are solved (and
 // fixed), each epoch's position follows by back-substitution.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "ambiguity_fix.h"
 #include "dd_geometry.h"
@@ -63,6 +65,63 @@ bool ReduceEpoch(const NormalEquations& ne, size_t m, SymMatrix& naa, std::vecto
   }
   block.used = true;
   return true;
+}
+
+// The fit of one pass of epoch-by-epoch positions with every ambiguity held at a value.
+struct HeldFit {
+  double vtpv = 0;          // weighted squared residuals
+  size_t observations = 0;  // double differences
+  size_t epochs = 0;        // epochs solved (three unknowns each)
+  // Standard deviation of unit weight, `free` ambiguities counted as unknowns.
+  double Sigma0(size_t free) const {
+    const double redundancy = static_cast<double>(observations) -
+                              3.0 * static_cast<double>(epochs) - static_cast<double>(free);
+    return redundancy > 0 ? std::sqrt(std::max(vtpv, 0.0) / redundancy) : 0.0;
+  }
+};
+
+// Solves every epoch on its own with the ambiguities held at `held` (by column, as the
+// session's columns count from 0); moves sol's positions when `apply`. The sums are taken per
+// chunk of epochs and added in chunk order, so they do not depend on the threads.
+HeldFit HeldPass(std::span<const DdEpoch> epochs, const Vec3& base, const dd::References& refs,
+                 const DdOptions& options, const std::vector<double>& held, KinematicSolution& sol,
+                 bool apply) {
+  const size_t n = epochs.size();
+  const auto geometry = dd::SessionGeometry(epochs, base, sol.rover, options);
+  dd::AmbiguityColumns columns;
+  std::vector<std::vector<int>> column_of(n);
+  for (size_t k = 0; k < n; ++k)
+    column_of[k] = columns.Assign(geometry[k], refs, options.signals, 0);
+  std::vector<HeldFit> parts(dd::kEpochChunks);
+  const size_t chunks = dd::ForEpochChunks(n, options, [&](size_t chunk, size_t from, size_t to) {
+    for (size_t k = from; k < to; ++k) {
+      const auto& g = geometry[k];
+      if (g.size() < 2) continue;
+      NormalEquations ne(3);
+      dd::AddCodeBlock(ne, g, 3, options);
+      dd::AddPhaseBlock(ne, g, refs, column_of[k], 3, options, &held, 0);
+      std::vector<double> dx;
+      SymMatrix q(3);
+      if (!ne.Solve(dx, &q)) continue;
+      HeldFit& part = parts[chunk];
+      part.vtpv += ne.weighted_ll();
+      for (int c = 0; c < 3; ++c)
+        part.vtpv -= dx[c] * ne.rhs()[c];
+      part.observations += ne.observations();
+      ++part.epochs;
+      if (!apply) continue;
+      for (int c = 0; c < 3; ++c)
+        sol.rover[k][c] += dx[c];
+      sol.covariance[k] = q;
+    }
+  });
+  HeldFit total;
+  for (size_t c = 0; c < chunks; ++c) {
+    total.vtpv += parts[c].vtpv;
+    total.observations += parts[c].observations;
+    total.epochs += parts[c].epochs;
+  }
+  return total;
 }
 
 }  // namespace
@@ -164,6 +223,10 @@ KinematicSolution SolveKinematicPhase(std::span<const DdEpoch> epochs, const Vec
       sol.why_not_fixed = "ionosphere-free ambiguities are not integers";
       return sol;
     }
+  if (!options.fix_integers) {
+    sol.why_not_fixed = "integer fixing is off";
+    return sol;
+  }
   if (supported < kMinFixEpochs) {
     sol.why_not_fixed = "too few epochs with five or more satellites";
     return sol;
@@ -186,27 +249,21 @@ KinematicSolution SolveKinematicPhase(std::span<const DdEpoch> epochs, const Vec
   std::vector<double> held = sol.ambiguities;
   for (size_t k = 0; k < choice.fixed.size(); ++k)
     held[choice.fixed[k]] = choice.integers[k];
-  for (int it = 0; it < 2; ++it) {
-    const auto geometry = dd::SessionGeometry(epochs, base, sol.rover, options);
-    dd::AmbiguityColumns again;
-    std::vector<std::vector<int>> column_of(n);
-    for (size_t k = 0; k < n; ++k)
-      column_of[k] = again.Assign(geometry[k], refs, options.signals, 0);
-    dd::ForEpochChunks(n, options, [&](size_t, size_t from, size_t to) {
-      for (size_t k = from; k < to; ++k) {
-        const auto& g = geometry[k];
-        if (g.size() < 2) continue;
-        NormalEquations ne(3);
-        dd::AddCodeBlock(ne, g, 3, options);
-        dd::AddPhaseBlock(ne, g, refs, column_of[k], 3, options, &held, 0);
-        std::vector<double> dx;
-        SymMatrix q(3);
-        if (!ne.Solve(dx, &q)) continue;
-        for (int c = 0; c < 3; ++c)
-          sol.rover[k][c] += dx[c];
-        sol.covariance[k] = q;
-      }
-    });
+  const KinematicSolution floating = sol;
+  const double float_sigma0 =
+      HeldPass(epochs, base, refs, options, sol.ambiguities, sol, false).Sigma0(m);
+  for (int it = 0; it < 2; ++it)
+    HeldPass(epochs, base, refs, options, held, sol, true);
+  const double fixed_sigma0 =
+      HeldPass(epochs, base, refs, options, held, sol, false).Sigma0(m - choice.fixed.size());
+  if (!ResidualsAgree(fixed_sigma0, float_sigma0)) {
+    sol = floating;
+    char text[120];
+    std::snprintf(text, sizeof text,
+                  "fixed residuals disagree with the float ones (sigma0 %.2f against %.2f)",
+                  fixed_sigma0, float_sigma0);
+    sol.why_not_fixed = text;
+    return sol;
   }
   sol.ambiguities = held;
   sol.fixed = true;

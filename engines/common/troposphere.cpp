@@ -26,14 +26,18 @@ double ZenithWet(const Weather& w) {
   return 0.0022768 * (1255.0 / t + 0.05) * e;
 }
 
-double TroposphereDelay(double lat, double height, double elevation) {
-  const Weather w = StandardWeather(height);
+double MappedTroposphere(double zenith_hydrostatic, double zenith_wet, double elevation) {
   const double el = std::max(elevation, 2.0 * kDeg);
   const double s = std::sin(el);
   // Chao-style mapping: close to 1/sin(el) high up, bounded near the horizon.
   const double dry = 1.0 / (s + 0.00143 / (std::tan(el) + 0.0445));
   const double wet = 1.0 / (s + 0.00035 / (std::tan(el) + 0.017));
-  return ZenithHydrostatic(w, lat, height) * dry + ZenithWet(w) * wet;
+  return zenith_hydrostatic * dry + zenith_wet * wet;
+}
+
+double TroposphereDelay(double lat, double height, double elevation) {
+  const Weather w = StandardWeather(height);
+  return MappedTroposphere(ZenithHydrostatic(w, lat, height), ZenithWet(w), elevation);
 }
 
 }  // namespace voxeng

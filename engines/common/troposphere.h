@@ -20,5 +20,7 @@ double ZenithWet(const Weather& w);
 
 // Slant delay (m) at elevation `elevation` (rad); below 2 degrees the mapping is held there.
 double TroposphereDelay(double lat, double height, double elevation);
+// The same from zenith delays computed once for many satellites of one place.
+double MappedTroposphere(double zenith_hydrostatic, double zenith_wet, double elevation);
 
 }  // namespace voxeng

@@ -196,10 +196,10 @@ class FanSolver {
                   count.floating, count.code, base.source.c_str(),
                   phase.fixed ? "fixed" : (phase.ok ? "float" : "unsolved"), phase.ratio);
     std::string line = Label(f_) + text;
-    if (!phase.fixed)
-      line +=
-          ", not fixed: " + (phase.why_not_fixed.empty() ? std::string("no carrier-phase solution")
-                                                         : phase.why_not_fixed);
+    if (!phase.fixed) {
+      const std::string& why = !long_reason_.empty() ? long_reason_ : phase.why_not_fixed;
+      line += ", not fixed: " + (why.empty() ? std::string("no carrier-phase solution") : why);
+    }
     report_.Message(kInfo, line);
     return true;
   }
@@ -221,9 +221,16 @@ class FanSolver {
     const bool dual = total > 0 && both * 2 >= total;
     if (longest > kLongBaseline) {
       options_.fix_integers = false;
+      char text[160];
+      std::snprintf(text, sizeof text, "the rover goes %.1f km from the base, more than %.0f km",
+                    longest / 1000, kLongBaseline / 1000);
+      long_reason_ = text;
       if (dual) {
         options_.signals = {Signal::kIonoFree};
         options_.iono_free_code = true;
+        long_reason_ += ": ionosphere-free float solution";
+      } else {
+        long_reason_ += " and has one frequency only";
       }
       return;
     }
@@ -288,6 +295,7 @@ class FanSolver {
   io::WorkPool pool_;
   DdOptions options_;
   Vec3 base_antenna_{};
+  std::string long_reason_;  // why a long fan stays float
 };
 
 uint32_t RunGroup(vox_ThreadContext* context, unsigned threads) {

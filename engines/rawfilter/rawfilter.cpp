@@ -1,8 +1,10 @@
-// The reference raw filter: once per occupation, single-point positions from the broadcast
-// GPS ephemerides, epoch by epoch (ionosphere-free code when both frequencies are there,
-// else L1 code with the group delay), then the occupation's navigation coordinates as the
-// mean of those positions. Along the way it writes an NMEA fix per epoch (vox drops them
-// when the occupation has no GGAPath), reports progress and leaves a plot of the residuals.
+// The reference raw filter: once per occupation, single-point positions epoch by epoch from
+// the broadcast ephemerides of every constellation (GPS, GLONASS, Galileo, BeiDou, QZSS), or
+// the job's precise orbits where it has them, then the occupation's navigation coordinates as
+// the weighted mean of those positions. The epochs are read twice: the first pass measures
+// how well each system's codes fit, the second weighs the systems by it. Along the way it
+// writes an NMEA fix per epoch (vox drops them when the occupation has no GGAPath), reports
+// progress and leaves a plot of the residuals.
 //
 // Navigation coordinates are stored for the mark: the antenna offsets of the occupation are
 // taken off, because vox folds them into the point's navigation mean.
@@ -18,11 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "broadcast.h"
-#include "combinations.h"
+#include "broadcast_store.h"
+#include "dd_params.h"
 #include "dop.h"
-#include "point_solution.h"
+#include "precise_store.h"
 #include "sdk_io.h"
+#include "spp_mean.h"
+#include "spp_solver.h"
 
 namespace {
 
@@ -39,10 +43,9 @@ std::atomic<int> g_running{0};
 constexpr double kCorrelationSeconds = 300.0;
 
 struct EpochFix {
-  double t = 0;
-  Vec3 antenna{};
-  std::vector<std::pair<int, double>> residuals;  // prn, m
-  bool iono_free = false;
+  EpochPosition position;
+  std::vector<std::pair<SatId, double>> residuals;  // satellite, m
+  std::vector<bool> iono_free;                      // parallel to residuals
 };
 
 std::string Label(const io::Occupation& o) {
@@ -51,44 +54,106 @@ std::string Label(const io::Occupation& o) {
   return text;
 }
 
-// One epoch's single-point position; false when the epoch cannot be solved.
-bool SolveEpoch(const io::EpochObs& epoch, const io::Ephemerides& eph, const Vec3& start,
-                EpochFix& fix, PointSolution& sol) {
-  std::vector<RangeObservation> obs;
-  obs.reserve(epoch.sats.size());
-  bool all_dual = true;
-  for (const auto& s : epoch.sats)
-    if (eph.Find(s.prn, epoch.t) && s.p2 == 0) all_dual = false;
-  for (const auto& s : epoch.sats) {
-    const vox_GpsOrbitParams* orbit = eph.Find(s.prn, epoch.t);
-    if (orbit == nullptr) continue;
-    // One combination for the whole epoch: mixing them would bias the clock estimate.
-    if (all_dual)
-      obs.push_back({s.prn, orbit, IonoFree(s.p1, s.p2), true});
-    else
-      obs.push_back({s.prn, orbit, s.p1, false});
+std::string SatelliteName(SatId sat) {
+  const Gnss system = SystemOf(sat);
+  const unsigned number = (sat & 0xFFu) - (system == Gnss::kQzss ? 32u : 0u);
+  char text[8];
+  std::snprintf(text, sizeof text, "%s%02u", SystemLetter(system), number);
+  return text;
+}
+
+// The raw filter has no parameter block of its own: it takes the job's ElevationMask when the
+// job's engine is one of the reference engines (whose block it knows), else the solver's
+// default. One mask for the whole job is what a user setting it expects.
+double JobElevationMask() {
+  DdParams p;
+  std::memset(&p, 0, sizeof p);
+  p.head.allocated = sizeof p;
+  if (vox_GetSolutionProperty(0, &p.head) && p.head.size == sizeof p && p.elevation_mask_deg >= 0 &&
+      p.elevation_mask_deg <= 60)
+    return p.elevation_mask_deg * kDeg;
+  return SppOptions{}.elevation_mask;
+}
+
+// Precise clocks of BeiDou refer to a signal pair of their own (not the broadcast clock's
+// B3I), which the group delays here do not model: BeiDou stays on its broadcast orbits.
+bool UsePrecise(Gnss system) {
+  return system != Gnss::kBeidou;
+}
+
+// The epoch's satellites as the solver takes them, each with the ephemeris valid at the
+// epoch; satellites without one stay out.
+SppEpoch ReadEpoch(void* stream, const vox_EpochData& e, const io::BroadcastStore& store,
+                   const io::PreciseStore& precise) {
+  SppEpoch epoch;
+  epoch.time = TimeMs{e.seconds, e.ms};
+  epoch.t = io::Seconds(epoch.time);
+  vox_EpochSatData s;
+  std::memset(&s, 0, sizeof s);
+  while (vox_GetEpochDataEx(stream, &s)) {
+    SppObservation o = SppObservationOf(s);
+    if (o.sat != 0) o.orbit = store.Find(o.sat, epoch.t);
+    if (o.orbit != nullptr && UsePrecise(o.system)) o.precise = precise.Find(o.sat, epoch.t);
+    if (o.orbit != nullptr) epoch.sats.push_back(o);
+    std::memset(&s, 0, sizeof s);
   }
-  PointOptions options;
-  options.initial = start;
-  sol = SolvePoint(epoch.t, obs, options);
-  if (!sol.ok) return false;
-  fix.t = epoch.t;
-  fix.antenna = sol.position;
-  fix.iono_free = all_dual;
-  for (size_t k = 0; k < obs.size(); ++k)
-    if (sol.residuals[k] != 0) fix.residuals.emplace_back(obs[k].sat, sol.residuals[k]);
-  return true;
+  return epoch;
 }
 
-double EpochHdop(const io::EpochObs& epoch, const io::Ephemerides& eph, const Vec3& at) {
+EpochFix FixOf(const SppEpoch& epoch, const SppSolution& sol) {
+  EpochFix fix;
+  fix.position.t = epoch.t;
+  fix.position.position = sol.position;
+  fix.position.covariance = sol.covariance;
+  for (size_t k = 0; k < epoch.sats.size(); ++k) {
+    if (!sol.sats[k].used) continue;
+    fix.residuals.emplace_back(epoch.sats[k].sat, sol.sats[k].residual);
+    fix.iono_free.push_back(sol.sats[k].iono_free);
+  }
+  return fix;
+}
+
+// How well each system's codes fit their weights over an occupation: the mean square of the
+// residuals in units of their sigma. Scales() turns it into each system's sigma factor
+// against the best-fitting system, so that a receiver whose codes of one system carry biases
+// (GLONASS channels, a C/A code paired with P on L2) leans on the others.
+class SystemFit {
+ public:
+  void Add(const SppEpoch& epoch, const SppSolution& sol) {
+    for (size_t k = 0; k < epoch.sats.size(); ++k) {
+      const SppSatellite& s = sol.sats[k];
+      if (!s.used || !(s.sigma > 0)) continue;
+      const int system = static_cast<int>(epoch.sats[k].system);
+      squares_[system] += (s.residual / s.sigma) * (s.residual / s.sigma);
+      counts_[system] += 1;
+    }
+  }
+  void Scales(double* scale) const {
+    double best = 0;
+    for (int s = 0; s < kGnssCount; ++s)
+      if (counts_[s] >= kMinResiduals && (best == 0 || Mean(s) < best)) best = Mean(s);
+    for (int s = 0; s < kGnssCount; ++s)
+      scale[s] = best > 0 && counts_[s] >= kMinResiduals
+                     ? std::clamp(std::sqrt(Mean(s) / best), 1.0, kMaxScale)
+                     : 1.0;
+  }
+
+ private:
+  static constexpr double kMinResiduals = 30;
+  static constexpr double kMaxScale = 4.0;
+  double Mean(int s) const { return squares_[s] / counts_[s]; }
+  double squares_[kGnssCount] = {};
+  double counts_[kGnssCount] = {};
+};
+
+double EpochHdop(const SppSolution& sol, double mask) {
   std::vector<Vec3> sats;
-  for (const auto& s : epoch.sats)
-    if (const vox_GpsOrbitParams* orbit = eph.Find(s.prn, epoch.t))
-      sats.push_back(EvaluateBroadcast(*orbit, epoch.t).position);
-  return Hdop(at, sats, 10.0 * kDeg);
+  for (const SppSatellite& s : sol.sats)
+    if (s.used) sats.push_back(s.satellite);
+  return Hdop(sol.position, sats, mask);
 }
 
-void WriteNmea(void* stream, const io::EpochObs& epoch, const Vec3& mark, int used, double hdop) {
+void WriteNmea(void* stream, const SppEpoch& epoch, const Vec3& mark, int used, double hdop) {
   vox_NavSolutionData nav;
   std::memset(&nav, 0, sizeof nav);
   nav.seconds = epoch.time.seconds;
@@ -99,45 +164,6 @@ void WriteNmea(void* stream, const io::EpochObs& epoch, const Vec3& mark, int us
   nav.z = mark[2];
   nav.hdop = hdop;
   vox_SetEpochNavSolutionEx(stream, &nav);
-}
-
-// Mean of the epoch positions with the covariance of that mean; positions more than four
-// spreads (and 10 m) from a first mean are left out as blunders.
-bool MeanOf(const std::vector<EpochFix>& fixes, double span, Vec3& mean, SymMatrix& cov,
-            size_t& used) {
-  std::vector<const EpochFix*> kept;
-  for (const auto& f : fixes)
-    kept.push_back(&f);
-  for (int pass = 0; pass < 2; ++pass) {
-    if (kept.empty()) return false;
-    mean = {0, 0, 0};
-    for (const EpochFix* f : kept)
-      mean = mean + (1.0 / kept.size()) * f->antenna;
-    double spread2 = 0;
-    for (const EpochFix* f : kept) {
-      const double d = Norm(f->antenna - mean);
-      spread2 += d * d / kept.size();
-    }
-    const double limit = std::max(10.0, 4.0 * std::sqrt(spread2));
-    if (pass == 0)
-      std::erase_if(kept, [&](const EpochFix* f) { return Norm(f->antenna - mean) > limit; });
-  }
-  used = kept.size();
-  cov = SymMatrix(3);
-  for (const EpochFix* f : kept) {
-    const Vec3 d = f->antenna - mean;
-    for (int r = 0; r < 3; ++r)
-      for (int c = 0; c < 3; ++c)
-        cov(r, c) += d[r] * d[c] / std::max<size_t>(1, used - 1);
-  }
-  const double blocks =
-      std::clamp(span / kCorrelationSeconds + 1.0, 1.0, static_cast<double>(used));
-  // A single epoch's spread says nothing: give it a code solution's metre or so.
-  const double floor = used > 1 ? 0.0 : 1.0;
-  for (int r = 0; r < 3; ++r)
-    for (int c = 0; c < 3; ++c)
-      cov(r, c) = cov(r, c) / blocks + (r == c ? floor : 0.0);
-  return true;
 }
 
 void StoreNavCoord(const io::Occupation& o, const Vec3& mark, const SymMatrix& cov) {
@@ -165,27 +191,39 @@ void StoreNavCoord(const io::Occupation& o, const Vec3& mark, const SymMatrix& c
 
 // The residual curves: one line per satellite, the epoch time on line 1.
 void PlotResiduals(void* writer, const std::vector<EpochFix>& fixes) {
-  std::map<int, bool> sats;  // prn -> seen with the ionosphere-free combination
+  std::map<SatId, bool> sats;  // satellite -> seen with the ionosphere-free combination
   for (const auto& f : fixes)
-    for (const auto& r : f.residuals)
-      sats[r.first] = sats[r.first] || f.iono_free;
+    for (size_t k = 0; k < f.residuals.size(); ++k)
+      sats[f.residuals[k].first] = sats[f.residuals[k].first] || f.iono_free[k];
   if (sats.empty()) return;
   vox_PlotStream* plot = vox_OpenPlotStreamEx(writer);
   if (plot == nullptr) return;
-  for (const auto& [prn, iono_free] : sats) {
-    const std::string name = io::SatName(prn) + (iono_free ? " IonoFree" : " CA");
-    vox_SetLine(plot, 1 + prn, 0, 0, name.c_str(), nullptr);
+  std::map<SatId, int> line;
+  for (const auto& [sat, iono_free] : sats) {
+    const int index = 2 + static_cast<int>(line.size());
+    line[sat] = index;
+    const Gnss system = SystemOf(sat);
+    const char* single = system == Gnss::kGalileo  ? " E1"
+                         : system == Gnss::kBeidou ? " B1I"
+                                                   : " CA";
+    const std::string name = SatelliteName(sat) + (iono_free ? " IonoFree" : single);
+    vox_SetLine(plot, index, 0, 0, name.c_str(), nullptr);
   }
-  for (const auto& s : sats)
-    vox_CreatePlot(plot, 0, 1 + s.first, 0);
+  for (const auto& l : line)
+    vox_CreatePlot(plot, 0, l.second, 0);
   uint32_t epoch = 0;
   for (const auto& f : fixes) {
-    vox_SendData(plot, 1, epoch, f.t);
+    vox_SendData(plot, 1, epoch, f.position.t);
     for (const auto& r : f.residuals)
-      vox_SendData(plot, 1 + r.first, epoch, r.second);
+      vox_SendData(plot, line[r.first], epoch, r.second);
     ++epoch;
   }
   vox_ClosePlotStream(plot);
+}
+
+void NoPosition(io::Reporter& report, const io::Occupation& o, const std::string& why) {
+  report.Message(kWarning, Label(o) + why + "; no navigation position");
+  report.Progress(100);
 }
 
 void ProcessOccupation(const vox_ThreadContext* context) {
@@ -201,81 +239,76 @@ void ProcessOccupation(const vox_ThreadContext* context) {
   }
   const io::Occupation& o = *occupation;
   void* stream = o.epochs ? vox_OpenEpochStream(o.id, 0, nullptr, nullptr) : nullptr;
-  if (stream == nullptr) {
-    report.Message(kWarning, Label(o) + ": no epochs; no navigation position");
-    report.Progress(100);
-    return;
-  }
-  io::Ephemerides eph;
-  eph.Load(o.first.seconds, o.last.seconds + 1);
-  if (eph.Empty()) {
+  if (stream == nullptr) return NoPosition(report, o, ": no epochs");
+  io::BroadcastStore store;
+  store.Load(o.first.seconds, o.last.seconds + 1);
+  if (store.Empty()) {
     vox_CloseEpochStream(stream);
-    report.Message(kWarning, Label(o) + ": no GPS broadcast ephemeris; no navigation position");
-    report.Progress(100);
-    return;
+    return NoPosition(report, o, ": no broadcast ephemeris");
   }
+  io::PreciseStore precise;
+  precise.Load(o.first.seconds, o.last.seconds + 1);
 
-  std::vector<EpochFix> fixes;
-  uint32_t epochs = 0;
-  Vec3 start{};
-  vox_EpochData e;
-  vox_EpochSatData s;
-  for (int ok = vox_FindEpoch(stream, nullptr, &e); ok && !g_stop.Requested();
-       ok = vox_GetNextEpoch(stream, &e)) {
-    io::EpochObs epoch;
-    epoch.time = TimeMs{e.seconds, e.ms};
-    epoch.t = io::Seconds(epoch.time);
-    std::memset(&s, 0, sizeof s);
-    while (vox_GetEpochDataEx(stream, &s)) {
-      if (((s.sat >> 8) & 7u) == 0) {
-        const double p1 = (s.presence & 1u) ? s.values[0] : (s.presence & 4u) ? s.values[2] : 0;
-        const double p2 = (s.presence & 64u) ? s.values[6] : (s.presence & 16u) ? s.values[4] : 0;
-        if (p1 != 0)
-          epoch.sats.push_back({s.sat & 0xFF, p1 * VOX_SPEED_OF_LIGHT, p2 * VOX_SPEED_OF_LIGHT});
+  SppOptions options;
+  options.elevation_mask = JobElevationMask();
+  // A first pass measures how each system's codes fit; the second weighs them by it.
+  const auto scan = [&](int pass, std::vector<EpochFix>* fixes, SystemFit& fit, uint32_t& epochs,
+                        uint32_t& excluded) {
+    vox_EpochData e;
+    for (int ok = vox_FindEpoch(stream, nullptr, &e); ok && !g_stop.Requested();
+         ok = vox_GetNextEpoch(stream, &e)) {
+      const SppEpoch epoch = ReadEpoch(stream, e, store, precise);
+      ++epochs;
+      const SppSolution sol = SolveSpp(epoch, options);
+      if (sol.ok) {
+        options.initial = sol.position;
+        excluded += static_cast<uint32_t>(sol.excluded);
+        fit.Add(epoch, sol);
+        if (fixes != nullptr) {
+          const Vec3 mark = io::MarkOf(sol.position, o);
+          WriteNmea(stream, epoch, mark, sol.used, EpochHdop(sol, options.elevation_mask));
+          fixes->push_back(FixOf(epoch, sol));
+        }
       }
-      std::memset(&s, 0, sizeof s);
+      if (o.epochs)
+        report.Progress(static_cast<int>(
+            std::min<uint64_t>(99, (pass * o.epochs + epochs) * 50ull / o.epochs)));
     }
-    ++epochs;
-    EpochFix fix;
-    PointSolution sol;
-    if (SolveEpoch(epoch, eph, start, fix, sol)) {
-      start = sol.position;
-      const Vec3 mark = io::MarkOf(sol.position, o);
-      WriteNmea(stream, epoch, mark, sol.used, EpochHdop(epoch, eph, sol.position));
-      fixes.push_back(std::move(fix));
-    }
-    if (o.epochs)
-      report.Progress(static_cast<int>(std::min<uint64_t>(99, epochs * 100ull / o.epochs)));
-  }
+  };
+  SystemFit first_fit, fit;
+  uint32_t first_epochs = 0, first_excluded = 0, epochs = 0, excluded = 0;
+  scan(0, nullptr, first_fit, first_epochs, first_excluded);
+  first_fit.Scales(options.system_scale);
+  std::vector<EpochFix> fixes;
+  scan(1, &fixes, fit, epochs, excluded);
   vox_CloseEpochStream(stream);
   if (g_stop.Requested()) {
     report.Message(kWarning, Label(o) + ": stopped on request; no navigation position");
     return;
   }
 
-  Vec3 mean{};
-  SymMatrix cov(3);
-  size_t used = 0;
-  const double span = fixes.empty() ? 0 : fixes.back().t - fixes.front().t;
-  if (!MeanOf(fixes, span, mean, cov, used)) {
+  std::vector<EpochPosition> positions;
+  for (const EpochFix& f : fixes)
+    positions.push_back(f.position);
+  const NavigationMean mean = WeightedMean(positions, kCorrelationSeconds);
+  if (!mean.ok) {
     char text[160];
     std::snprintf(text, sizeof text,
-                  ": none of %u epochs could be solved (too few satellites with an ephemeris); "
-                  "no navigation position",
+                  ": none of %u epochs could be solved (too few satellites with an ephemeris)",
                   epochs);
-    report.Message(kWarning, Label(o) + text);
-    report.Progress(100);
-    return;
+    return NoPosition(report, o, text);
   }
-  const Vec3 mark = io::MarkOf(mean, o);
-  StoreNavCoord(o, mark, cov);
+  const Vec3 mark = io::MarkOf(mean.position, o);
+  StoreNavCoord(o, mark, mean.covariance);
   PlotResiduals(report.writer(), fixes);
-  char text[200];
+  const SymMatrix& cov = mean.covariance;
+  char text[256];
   std::snprintf(text, sizeof text,
-                ": %zu of %u epochs solved, navigation position %.3f %.3f %.3f (sigma %.2f %.2f "
-                "%.2f m)",
-                used, epochs, mark[0], mark[1], mark[2], std::sqrt(cov(0, 0)), std::sqrt(cov(1, 1)),
-                std::sqrt(cov(2, 2)));
+                ": %zu of %u epochs solved, %zu kept for the mean, %u satellite codes left out "
+                "as faults (elevation mask %.0f deg); navigation position %.3f %.3f %.3f (sigma "
+                "%.2f %.2f %.2f m)",
+                fixes.size(), epochs, mean.kept, excluded, options.elevation_mask / kDeg, mark[0],
+                mark[1], mark[2], std::sqrt(cov(0, 0)), std::sqrt(cov(1, 1)), std::sqrt(cov(2, 2)));
   report.Message(kInfo, Label(o) + text);
   report.Progress(100);
 }
@@ -295,7 +328,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {
   return 0;
 }
 VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineDescription(void) {
-  return "Single-point GPS positions and navigation coordinates per occupation";
+  return "Single-point positions of every constellation and navigation coordinates per occupation";
 }
 
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_BreakProcess(void) {

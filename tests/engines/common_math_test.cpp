@@ -464,6 +464,15 @@ TEST(DoubleDifference, KinematicPhaseFixesEveryEpochToCentimetres) {
   }
   EXPECT_LT(std::sqrt(sum2 / epochs.size()), 0.03);
   EXPECT_LT(worst, 0.08);
+
+  // An engine that rules out integers (a long baseline) gets the float solution and the reason.
+  voxeng::DdOptions no_fix;
+  no_fix.fix_integers = false;
+  const voxeng::KinematicSolution floating =
+      voxeng::SolveKinematicPhase(epochs, s.base.Antenna(), std::span(&start, 1), no_fix);
+  ASSERT_TRUE(floating.ok);
+  EXPECT_FALSE(floating.fixed);
+  EXPECT_FALSE(floating.why_not_fixed.empty());
 }
 
 // Receivers tagging their epochs milliseconds apart (base 4 ms early, rover 7 ms late): each

@@ -323,7 +323,7 @@ TEST_F(ReferenceEngines, NoEphemerisMeansMessagesForEveryStep) {
     StripEphemerides(folder_ + file);
   Results r = Run(KRA_KINEMATIC, 1);
   EXPECT_EQ(group_result_, 1u);
-  EXPECT_TRUE(r.HasMessage("occupation 1 (BASE): no GPS broadcast ephemeris"));
+  EXPECT_TRUE(r.HasMessage("occupation 1 (BASE): no broadcast ephemeris"));
   EXPECT_FALSE(Nav(1));
   EXPECT_TRUE(
       r.HasMessage("fan 1 (BASE - kinematic.raw): no solution: no GPS broadcast ephemeris"));

@@ -134,6 +134,11 @@ TEST_F(SurveyJob, MeanSinglePointPositionOfEachStationLiesWithinTenMetresOfItsHe
     EXPECT_EQ(o.epochs, 120u);
     EXPECT_LT(off, 10.0) << o.point_name;
   }
+  // The raw filter masks with the job's elevation mask (the static engine's default here).
+  int masked = 0;
+  for (const tools::MessageRec& m : Records<tools::MessageRec>(run_->result))
+    masked += m.text.find("(elevation mask 15 deg)") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(masked, 2);
 }
 
 // The two receivers tag their epochs by their own drifting clocks: 0759 from 1 to 5 ms after

@@ -1,0 +1,25 @@
+// Prints where the raw filter's single-point positions stand on every real data set present:
+// per-epoch 3D error of the mark (mean, 95%, max), the mean height error and the error of
+// the stored navigation mean. Run it after a change to the engines:
+//   cmake --build build --target realdata_table && build/bin/realdata_table
+#include <cstdio>
+
+#include "single_point_eval.h"
+
+int main() {
+  const auto sets = vox::test::SinglePointSets();
+  if (sets.empty()) {
+    std::printf("no real data set found under %s/data\n", VOX_SHARED_DIR);
+    return 1;
+  }
+  std::printf("single point, per-epoch 3D error of the mark (m)\n%s",
+              vox::test::TableHeading().c_str());
+  int failed = 0;
+  for (const auto& set : sets) {
+    const vox::test::SinglePointFigures f = vox::test::RunSinglePoint(set);
+    failed += f.error.empty() ? 0 : 1;
+    std::printf("%s", vox::test::TableRow(set, f).c_str());
+    std::fflush(stdout);
+  }
+  return failed == 0 ? 0 : 1;
+}
