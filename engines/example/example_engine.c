@@ -7,20 +7,7 @@
 
 #include <vox/vox_engine.h>
 
-#define EXAMPLE_MESSAGE_INFO 1u
-
-VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {
-  return VOX_ENGINE_INTERFACE_VERSION;
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineDLLVersion(void) {
-  return 0x00010000u;
-}
-VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineInternalName(void) {
-  return "example";
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {
-  return 0;
-}
+VOX_ENGINE_REQUIRED_EXPORTS(0x00010000u, "example", 0u)
 
 /* Epochs, satellite records and L1 code values of one occupation. */
 typedef struct {
@@ -53,7 +40,7 @@ static int CountEpochs(uint32_t occupation_id, OccupationCount* count) {
 }
 
 static void Report(vox_ThreadContext* context, const char* text) {
-  if (context->message != NULL) context->message(context->writer, EXAMPLE_MESSAGE_INFO, text);
+  if (context->message != NULL) context->message(context->writer, VOX_MSG_INFO, text);
 }
 
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context) {

@@ -20,10 +20,10 @@
  *      threads, _eng_ProcessOccupation for a raw filter), during which _eng_BreakProcess may
  *      be called from the callbacks of the vox_ThreadContext when the user stops the job.
  *
- * Example of an exported function:
- *   VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {
- *     return VOX_ENGINE_INTERFACE_VERSION;
- *   }
+ * The four required functions come from one macro at file scope of one source file:
+ *   VOX_ENGINE_REQUIRED_EXPORTS(0x00010000u, "my_engine", 0)
+ * and every other function is written out, for example:
+ *   VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context) { ... }
  *
  * An engine must not let a C++ exception leave any of these functions. */
 #ifndef VOX_SDK_ENGINE_H
@@ -34,6 +34,27 @@
 /* The only interface version vox accepts from _eng_GetEngineVOXVersion. A lower value is
  * refused as obsolete, a higher one as unexpected. */
 #define VOX_ENGINE_INTERFACE_VERSION 22
+
+/* Defines the four required exports: _eng_GetEngineVOXVersion (the interface version),
+ * _eng_GetEngineDLLVersion, _eng_GetEngineInternalName and _eng_GetEngineCapability, whose
+ * values are the engine's own (vox never calls the last three). The _FOR form reports another
+ * interface version, for tests of how vox refuses one. */
+#define VOX_ENGINE_REQUIRED_EXPORTS_FOR(interface_version, dll_version, internal_name, capability) \
+  VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {                              \
+    return (interface_version);                                                                    \
+  }                                                                                                \
+  VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineDLLVersion(void) {                             \
+    return (dll_version);                                                                          \
+  }                                                                                                \
+  VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineInternalName(void) {                        \
+    return (internal_name);                                                                        \
+  }                                                                                                \
+  VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {                             \
+    return (capability);                                                                           \
+  }
+#define VOX_ENGINE_REQUIRED_EXPORTS(dll_version, internal_name, capability)                 \
+  VOX_ENGINE_REQUIRED_EXPORTS_FOR(VOX_ENGINE_INTERFACE_VERSION, dll_version, internal_name, \
+                                  capability)
 
 #pragma pack(push, 1)
 

@@ -266,7 +266,7 @@ VOX_BEGIN_DECLS
 VOX_API void* VOX_CALL vox_OpenEphemerisStreamEx(SatId sat, const uint32_t* from,
                                                  const uint32_t* to);
 /* The same with a short satellite number: 1 to 127 name the satellite index number - 1
- * (1 to 37 are GPS 1 to 37); 128 + n names GLONASS slot n; 0 names nothing. */
+ * (1 to 37 are GPS 1 to 37); VOX_SHORT_GLONASS + n names GLONASS slot n; 0 names nothing. */
 VOX_API void* VOX_CALL vox_OpenEphemerisStream(uint8_t short_number, const uint32_t* from,
                                                const uint32_t* to);
 /* Moves the stream to the first ephemeris valid at *time and copies it out: 1, or 0 when none

@@ -31,6 +31,18 @@
 #define VOX_EPOCH_HAS_POSITION 0x1u /* x, y, z hold the occupation's navigation coordinates */
 #define VOX_EPOCH_ALWAYS 0x8u
 
+/* Thinning grid of a stream opened with an interval: wanted times are counted from the
+ * stream's start seconds rounded down to a multiple of VOX_EPOCH_GRID_BASE (not a week), and
+ * the base moves on by VOX_EPOCH_GRID_SHIFT seconds whenever the count passes that span, so
+ * that the millisecond count stays far from overflow. An engine that thins epochs itself and
+ * wants the same epochs counts from the same base. */
+#define VOX_EPOCH_GRID_BASE 608400u
+#define VOX_EPOCH_GRID_SHIFT 1216800u
+
+static inline uint32_t vox_EpochGridBase(uint32_t seconds) {
+  return seconds - seconds % VOX_EPOCH_GRID_BASE;
+}
+
 /* One epoch (66 bytes). */
 typedef struct VOX_PACKED vox_EpochData {
   uint32_t one;       /* always 1 */

@@ -267,11 +267,11 @@ static inline void vox_GpsEphemerisToFields(const vox_GpsEphemeris* r, double g[
  * (GPS 33 to 37) health is already "0 = healthy" (see above). */
 static inline int vox_GpsOrbitFromEphemeris(const vox_EphemerisData* rec, vox_GpsOrbitParams* p) {
   double g[VOX_G_COUNT];
-  unsigned system = (rec->head.sat >> 8) & 7u;
-  if (system != 0u && system != 2u) return 0;
+  unsigned system = vox_SatSystem(rec->head.sat);
+  if (system != VOX_SYS_GPS && system != VOX_SYS_BDS) return 0;
   vox_GpsEphemerisToFields(&rec->gps, g);
   vox_GpsOrbitFromFields(g, rec->head.seconds, p);
-  if (system == 2u) { /* BDS: byte 120 is C25 (AODC), not a flag bit */
+  if (system == VOX_SYS_BDS) { /* byte 120 is C25 (AODC), not a flag bit */
     p->fit_flag = rec->gps.g25_bit2;
   }
   return 1;
@@ -289,7 +289,7 @@ static inline void vox_GpsOrbitToEphemeris(const vox_GpsOrbitParams* p, unsigned
   vox_GpsOrbitToFields(p, g);
   rec->gps.seconds = (uint32_t)t;
   rec->gps.ms = (uint16_t)((t - (double)(uint32_t)t) * 1000.0 + 0.5);
-  rec->gps.sat = (SatId)(number & 0xFFu);
+  rec->gps.sat = vox_MakeSatId(VOX_SYS_GPS, number);
   rec->gps.g1 = (uint32_t)g[1];
   rec->gps.g2 = (uint32_t)g[2];
   for (k = 0; k < 4; ++k)
@@ -331,7 +331,7 @@ static inline void vox_GpsOrbitQuantize(vox_GpsOrbitParams* p) {
 static inline int vox_GalileoOrbitFromEphemeris(const vox_EphemerisData* rec,
                                                 vox_GpsOrbitParams* p) {
   const vox_GalileoEphemeris* r = &rec->galileo;
-  if (((rec->head.sat >> 8) & 7u) != 3u) return 0;
+  if (vox_SatSystem(rec->head.sat) != VOX_SYS_GALILEO) return 0;
   p->toe = (double)r->e1;
   p->toc = (double)r->e2;
   p->week = vox_GpsWeekOf(r->seconds, p->toe);

@@ -45,7 +45,7 @@ typedef struct VOX_PACKED vox_VectorResult {
   float stored_e;       /* stored */
   float stored_f;       /* stored */
   uint32_t reserved;    /* not read */
-  float extra;          /* stored only when solution_flags carry 0x1000 */
+  float extra;          /* stored only with VOX_SOLUTION_HAS_EXTRA */
 } vox_VectorResult;
 
 /* Input of vox_SetFanResult (28 bytes). */
@@ -59,7 +59,7 @@ typedef struct VOX_PACKED vox_RayData {
   TimeMs time;        /* GPS time */
   double position[3]; /* X, Y, Z, metres (Earth-centred) */
   uint32_t values[3]; /* stored */
-  uint32_t flags;     /* bits 0-1 fix kind, 3, 10, 13-29 quality marks (see below) */
+  uint32_t flags;     /* VOX_FIX_*, VOX_RAY_* (below) */
   float hdop;
   uint32_t satellites;
 } vox_RayData;
@@ -206,6 +206,42 @@ VOX_CHECK_OFFSET(vox_CopyDataRec, satellite, 0);
 VOX_CHECK_OFFSET(vox_CopyDataRec, vector_span, 0);
 VOX_CHECK_OFFSET(vox_CopyDataRec, fan_span, 0);
 VOX_CHECK_OFFSET(vox_CopyDataRec, satellite_short, 0);
+
+/* Fix kinds: bits 0-1 of vox_VectorResult.solution_flags and of vox_RayData.flags. A ray's
+ * NMEA quality follows from them: 4 for 0 and VOX_FIX_FIXED, 5 for VOX_FIX_FLOAT, 2 for
+ * VOX_FIX_CODE. */
+#define VOX_FIX_KIND_MASK 0x3u
+#define VOX_FIX_FIXED 1u
+#define VOX_FIX_FLOAT 2u
+#define VOX_FIX_CODE 3u
+
+/* vox_VectorResult.solution_flags: `extra` carries a value to store. The other bits are the
+ * engine's; vox folds them into the record's flags. */
+#define VOX_SOLUTION_HAS_EXTRA 0x1000u
+
+/* vox_RayData.flags: any quality mark makes the ray's NMEA quality 0; the record keeps the
+ * bits of VOX_RAY_KEPT_BITS and moves VOX_RAY_MARK to VOX_RAY_RECORD_MARK. */
+#define VOX_RAY_MARK 0x8u
+#define VOX_RAY_QUALITY_MARKS 0x3FFFE000u /* bits 13 to 29 */
+#define VOX_RAY_KEPT_BITS 0x7FFC0407u     /* bits 0, 1, 2, 10, 18 to 30 */
+
+/* Flags of the result file's records. Vector records: */
+#define VOX_RESULT_SOLVED 0x80000000u
+#define VOX_RESULT_RMS_OVER_LIMIT 0x40000000u /* baseline rms above 1 m + 10 ppm */
+#define VOX_RESULT_REVERSED 0x800u
+#define VOX_RESULT_EXTRA_VALUE 0x1000u /* the record ends with the extra value */
+/* Fan records: */
+#define VOX_RESULT_FAN_HAS_POSITION 0x80000000u
+/* Ray records: */
+#define VOX_RAY_RECORD_MARK 0x80000000u
+/* Message records: the type stored for the message's kind, plus these for its flags. */
+#define VOX_MSG_RECORD_TYPE_MASK 0x1Fu
+#define VOX_MSG_RECORD_INFO 3u      /* VOX_MSG_INFO */
+#define VOX_MSG_RECORD_WARNING 4u   /* VOX_MSG_WARNING */
+#define VOX_MSG_RECORD_ERROR 5u     /* VOX_MSG_ERROR */
+#define VOX_MSG_RECORD_OPENS 0x20u  /* VOX_MSG_OPEN_LEVEL */
+#define VOX_MSG_RECORD_CLOSES 0x40u /* VOX_MSG_CLOSE_LEVEL */
+#define VOX_MSG_RECORD_MARK 0x80u   /* VOX_MSG_MARK */
 
 /* Data kinds of vox_CopyData. */
 #define VOX_COPY_SOLUTION_START 1 /* vox_CopySolution; clears the writer's plot counter */

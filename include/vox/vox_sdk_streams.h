@@ -6,10 +6,8 @@
  * every later call), vox_Close...Stream frees the cursor. A cursor belongs to the thread that
  * opened it.
  *
- * Identifiers: an argument that names an item is or-ed with the item's type tag, so the plain
- * section number works as well as the full identifier (point 0x01000000, occupation
- * 0x02000000, raw file 0x04000000, vector 0x08000000, fan 0x10000000, antenna and receiver
- * 0x80000000).
+ * Identifiers: an argument that names an item is or-ed with the item's type tag (VOX_TAG_*,
+ * vox_sdk_core.h), so the plain section number works as well as the full identifier.
  *
  * Threads: the job's items do not change while an engine runs, so the streams take no lock.
  * Navigation coordinates, navigation means and solved positions are the exception: they are

@@ -11,29 +11,19 @@ const char* SystemName(SatSystem system) {
 }
 
 std::optional<SatId> SatIdOfIndex(unsigned index) {
-  if (index <= 36) return MakeSatId(SatSystem::kGps, index + 1);
-  if (index <= 60) return MakeSatId(SatSystem::kGlonass, index - 36);
-  if (index <= 97) return MakeSatId(SatSystem::kBds, index - 60);
-  if (index <= 127) return MakeSatId(SatSystem::kGalileo, index - 97);
-  if (index <= 148) return MakeSatId(SatSystem::kSbas, index - 108);
-  return std::nullopt;
+  if (index >= kSatIndexCount) return std::nullopt;
+  return vox_SatIdOfIndex(index);
 }
 
 void SatIndexName(unsigned index, char out[4]) {
+  static constexpr char kLetters[kSystemCount] = {'G', 'R', 'C', 'E', 'S'};
   char letter = '?';
   unsigned number = 0;
-  if (index <= 31) {
-    letter = 'G', number = index + 1;
-  } else if (index <= 36) {
-    letter = 'J', number = index - 31;
-  } else if (index <= 60) {
-    letter = 'R', number = index - 36;
-  } else if (index <= 97) {
-    letter = 'C', number = index - 60;
-  } else if (index <= 127) {
-    letter = 'E', number = index - 97;
-  } else if (index <= 148) {
-    letter = 'S', number = index - 108;
+  if (const auto sat = SatIdOfIndex(index)) {
+    number = NumberOf(*sat);
+    letter = kLetters[static_cast<unsigned>(SystemOf(*sat))];
+    // GPS numbers above 32 are listed as the regional satellites they carry.
+    if (SystemOf(*sat) == SatSystem::kGps && number > 32) letter = 'J', number -= 32;
   }
   std::snprintf(out, 4, "%c%02u", letter, number % 100);
 }

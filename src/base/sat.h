@@ -1,4 +1,5 @@
-// Satellite identifiers (SatId) and the dense satellite index (SatIndex) of the stores.
+// Satellite identifiers (SatId) and the dense satellite index (SatIndex) of the stores: the
+// C++ face of the layout the SDK header defines.
 #pragma once
 
 #include <cstdint>
@@ -8,46 +9,39 @@
 
 namespace vox {
 
-enum class SatSystem : uint8_t { kGps = 0, kGlonass = 1, kBds = 2, kGalileo = 3, kSbas = 4 };
-constexpr int kSystemCount = 5;
-constexpr int kSatIndexCount = 149;
+enum class SatSystem : uint8_t {
+  kGps = VOX_SYS_GPS,
+  kGlonass = VOX_SYS_GLONASS,
+  kBds = VOX_SYS_BDS,
+  kGalileo = VOX_SYS_GALILEO,
+  kSbas = VOX_SYS_SBAS
+};
+constexpr int kSystemCount = VOX_SYS_COUNT;
+constexpr int kSatIndexCount = VOX_SAT_INDEX_COUNT;
 
 // "GPS", "GLONASS", "BDS", "GALILEO", "SBAS".
 const char* SystemName(SatSystem system);
 
-constexpr SatId MakeSatId(SatSystem system, unsigned number) {
-  return static_cast<SatId>((static_cast<unsigned>(system) << 8) | (number & 0xFF));
+inline SatId MakeSatId(SatSystem system, unsigned number) {
+  return vox_MakeSatId(static_cast<unsigned>(system), number);
 }
-constexpr SatSystem SystemOf(SatId id) { return static_cast<SatSystem>((id >> 8) & 7); }
-constexpr unsigned NumberOf(SatId id) { return id & 0xFF; }
-
-// Valid satellite numbers: GPS 1-37, GLONASS 1-24, BDS 1-37, GALILEO 1-30, SBAS 20-40.
-constexpr bool IsValidSatellite(SatSystem system, unsigned number) {
-  switch (system) {
-    case SatSystem::kGps: return number >= 1 && number <= 37;
-    case SatSystem::kGlonass: return number >= 1 && number <= 24;
-    case SatSystem::kBds: return number >= 1 && number <= 37;
-    case SatSystem::kGalileo: return number >= 1 && number <= 30;
-    case SatSystem::kSbas: return number >= 20 && number <= 40;
-  }
-  return false;
+inline SatSystem SystemOf(SatId id) {
+  return static_cast<SatSystem>(vox_SatSystem(id));
 }
-constexpr bool IsValidSatId(SatId id) {
-  return ((id >> 8) & 7) < kSystemCount && IsValidSatellite(SystemOf(id), NumberOf(id));
+inline unsigned NumberOf(SatId id) {
+  return vox_SatNumber(id);
 }
 
-// GPS number - 1, GLONASS + 36, BDS + 60, GALILEO + 97, SBAS + 108. Returns kSatIndexCount or
-// more for an identifier that names no store entry.
-constexpr unsigned SatIndexOf(SatId id) {
-  const unsigned n = NumberOf(id);
-  switch ((id >> 8) & 7) {
-    case 0: return n - 1;
-    case 1: return n + 36;
-    case 2: return n + 60;
-    case 3: return n + 97;
-    case 4: return n + 108;
-  }
-  return 0xFFFF;
+inline bool IsValidSatId(SatId id) {
+  return vox_SatIsValid(id) != 0;
+}
+inline bool IsValidSatellite(SatSystem system, unsigned number) {
+  return number <= VOX_SAT_NUMBER_MASK && IsValidSatId(MakeSatId(system, number));
+}
+
+// Returns kSatIndexCount or more for an identifier that names no store entry.
+inline unsigned SatIndexOf(SatId id) {
+  return vox_SatIndex(id);
 }
 std::optional<SatId> SatIdOfIndex(unsigned index);
 

@@ -44,7 +44,7 @@ class EngineBinder {
 
 // The text an engine parameter receives: the key of that exact name in the current section,
 // except that a "StartPoint" whose integer value n is not 0 becomes the decimal text of the
-// point identifier (n | 0x01000000). Empty means "leave the engine's default".
+// point identifier (n | VOX_TAG_POINT). Empty means "leave the engine's default".
 std::string EngineParameterValue(const JobSection& section, std::string_view name);
 
 }  // namespace vox

@@ -15,17 +15,18 @@
 
 #include "base/list.h"
 #include "base/time_ms.h"
+#include "vox/vox_sdk_core.h"
 
 namespace vox {
 
 // Type tags of item identifiers.
-constexpr uint32_t kPointTag = 0x01000000;
-constexpr uint32_t kOccupTag = 0x02000000;
-constexpr uint32_t kFileTag = 0x04000000;
-constexpr uint32_t kVectorTag = 0x08000000;
-constexpr uint32_t kFanTag = 0x10000000;
-constexpr uint32_t kAntennaTag = 0x80000000;  // antennas and receivers alike
-constexpr uint32_t kReceiverTag = 0x80000000;
+constexpr uint32_t kPointTag = VOX_TAG_POINT;
+constexpr uint32_t kOccupTag = VOX_TAG_OCCUPATION;
+constexpr uint32_t kFileTag = VOX_TAG_FILE;
+constexpr uint32_t kVectorTag = VOX_TAG_VECTOR;
+constexpr uint32_t kFanTag = VOX_TAG_FAN;
+constexpr uint32_t kAntennaTag = VOX_TAG_ANTENNA;
+constexpr uint32_t kReceiverTag = VOX_TAG_RECEIVER;
 
 // An engine's parameter block: a byte block whose first u16 is its meaningful size and whose
 // second u16 is its allocated size (both counting the 4-byte header); the rest belongs to the

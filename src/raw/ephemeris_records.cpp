@@ -136,7 +136,8 @@ bool ToShortRecord(const vox_EphemerisData& d, vox_ShortEphemerisData* out) {
   uint8_t* s = out->bytes;
   auto copy = [&](size_t to, size_t from, size_t n) { std::memcpy(s + to, f + from, n); };
   const bool gps = system == SatSystem::kGps;
-  s[0] = static_cast<uint8_t>(gps ? NumberOf(d.head.sat) : 128 + NumberOf(d.head.sat));
+  s[0] =
+      static_cast<uint8_t>(gps ? NumberOf(d.head.sat) : VOX_SHORT_GLONASS + NumberOf(d.head.sat));
   copy(1, 0, 4);
   copy(5, 4, 2);
   s[7] = gps ? f[121] : f[77];

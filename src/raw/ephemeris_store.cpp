@@ -144,8 +144,8 @@ EphemerisCursor* OpenEphemerisStream(const EphemerisStore& store, SatId sat, con
 EphemerisCursor* OpenEphemerisStreamShort(const EphemerisStore& store, uint8_t number,
                                           const uint32_t* from, const uint32_t* to) {
   std::optional<SatId> sat;
-  if (number & 0x80)
-    sat = MakeSatId(SatSystem::kGlonass, number - 128u);
+  if (number & VOX_SHORT_GLONASS)
+    sat = MakeSatId(SatSystem::kGlonass, number - VOX_SHORT_GLONASS);
   else if (number != 0)
     sat = SatIdOfIndex(number - 1u);
   if (!sat) return nullptr;

@@ -5,18 +5,18 @@
 #include "base/sat.h"
 #include "raw/raw_decoder.h"
 #include "raw/signal_rules.h"
+#include "vox/vox_sdk_fields.h"
 
 namespace vox {
 
 namespace {
 
-constexpr double kSpeedOfLight = 299792458.0;
+constexpr double kSpeedOfLight = VOX_SPEED_OF_LIGHT;
 // BDS time runs 14 s behind GPS time.
 constexpr double kBdsOffset = 14.0;
 // The interval grid is counted in ms from a base that stays within u32 milliseconds: the base
-// starts on a multiple of 608400 s and moves on by 1216800 s whenever the grid passes that.
-constexpr uint32_t kGridBase = 608400;
-constexpr uint32_t kGridShift = 1216800;
+// starts on a grid multiple and moves on by a shift whenever the grid passes that.
+constexpr uint32_t kGridShift = VOX_EPOCH_GRID_SHIFT;
 constexpr int64_t kGridShiftMs = int64_t{kGridShift} * 1000;
 
 // Groups of TChainItem::force_copy, in the order the scan fills them.
@@ -77,7 +77,7 @@ EpochStream::EpochStream(TOccupItem& occupation, LeapTable& leaps, const TimeMs&
       end_(end),
       interval_(interval_ms == occupation.file->epoch_interval_ms ? 0 : interval_ms),
       reader_(input_) {
-  grid_base_ = start.seconds - start.seconds % kGridBase;
+  grid_base_ = vox_EpochGridBase(start.seconds);
   next_wanted_ = int64_t{start.seconds - grid_base_} * 1000 + start.ms;
   if (interval_ != 0) next_wanted_ = (next_wanted_ + interval_ - 1) / interval_ * interval_;
 }

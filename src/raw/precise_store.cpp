@@ -57,9 +57,9 @@ std::optional<PreciseCursor> PreciseStore::OpenIndex(unsigned index, uint32_t fr
 std::optional<PreciseCursor> PreciseStore::OpenShort(uint8_t short_number, uint32_t from,
                                                      uint32_t to) const {
   if (short_number == 0) return std::nullopt;
-  if (short_number & 0x80) {
+  if (short_number & VOX_SHORT_GLONASS) {
     // Only real GLONASS slots: slot 0 or slots past 24 would land in other systems' lists.
-    return Open(MakeSatId(SatSystem::kGlonass, short_number - 128u), from, to);
+    return Open(MakeSatId(SatSystem::kGlonass, short_number - VOX_SHORT_GLONASS), from, to);
   }
   return OpenIndex(short_number - 1u, from, to);
 }

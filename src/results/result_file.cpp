@@ -77,8 +77,9 @@ void TrimToWholeRecords(const std::string& path) {
 }  // namespace
 
 uint32_t MessageType(uint32_t flags) {
-  static constexpr uint8_t kTypes[16] = {0, 3, 4, 5, 0, 1, 2, 1, 7, 6, 0, 0, 0, 0, 0, 0};
-  return kTypes[flags & 0xF];
+  static constexpr uint8_t kTypes[16] = {
+      0, VOX_MSG_RECORD_INFO, VOX_MSG_RECORD_WARNING, VOX_MSG_RECORD_ERROR, 0, 1, 2, 1, 7, 6};
+  return kTypes[flags & VOX_MSG_KIND_MASK];
 }
 
 Status TResultFile::Open() {
@@ -187,9 +188,9 @@ bool TResultFile::WriteMessage(const char* text, uint32_t flags) {
   if (flags & kMessageOpenLevel) ++nesting_depth;
   if (flags & kMessageCloseLevel) --nesting_depth;
   uint32_t type = MessageType(flags);
-  if (flags & kMessageOpenLevel) type += 0x20;
-  if (flags & kMessageCloseLevel) type += 0x40;
-  if (flags & kMessageMark400) type += 0x80;
+  if (flags & kMessageOpenLevel) type += VOX_MSG_RECORD_OPENS;
+  if (flags & kMessageCloseLevel) type += VOX_MSG_RECORD_CLOSES;
+  if (flags & kMessageMark400) type += VOX_MSG_RECORD_MARK;
   RecordBuilder record;
   record.U32(type).U32(static_cast<uint32_t>(nesting_depth));
   record.CountedString(text != nullptr ? std::string_view(text) : std::string_view());

@@ -19,6 +19,7 @@
 
 #include "base/buf_file.h"
 #include "base/status.h"
+#include "vox/vox_sdk_results.h"
 
 namespace vox {
 
@@ -51,9 +52,9 @@ constexpr uint32_t kDefaultResultVersion = 100;
 constexpr uint32_t kResultFormatNumber = 4178;
 
 // Message flags of WriteMessage.
-constexpr uint32_t kMessageOpenLevel = 0x10;   // nest one level deeper (before writing)
-constexpr uint32_t kMessageCloseLevel = 0x20;  // one level back
-constexpr uint32_t kMessageMark400 = 0x400;
+constexpr uint32_t kMessageOpenLevel = VOX_MSG_OPEN_LEVEL;    // one level deeper (before writing)
+constexpr uint32_t kMessageCloseLevel = VOX_MSG_CLOSE_LEVEL;  // one level back
+constexpr uint32_t kMessageMark400 = VOX_MSG_MARK;
 
 class TResultFile {
  public:

@@ -138,7 +138,7 @@ int SetVectorResult(TResultFile& writer, TVectorItem* vector, uint32_t id,
   r.U32(from != nullptr ? from->base_id & ~kPointTag : 0);
   r.U32(to != nullptr ? to->base_id & ~kPointTag : 0);
   SpanFields(r, vector->span);
-  if (f & kResultExtraValue) {
+  if (f & VOX_SOLUTION_HAS_EXTRA) {
     r.PatchU32(4, flags + kResultExtraValue);
     r.U32(1).Bytes(bytes + offsetof(vox_VectorResult, extra), 4);
   }
@@ -152,7 +152,7 @@ int SetFanResult(TResultFile& writer, TFanItem* fan, uint32_t id, const vox_FanR
   const Vec3 p = InVec(result, offsetof(vox_FanResult, position));
   fan->position[0] = p.x, fan->position[1] = p.y, fan->position[2] = p.z;
   RecordBuilder r;
-  r.U32(id & ~kFanTag).U32(has_position ? kResultSolved : 0);
+  r.U32(id & ~kFanTag).U32(has_position ? VOX_RESULT_FAN_HAS_POSITION : 0);
   if (has_position) {
     r.F64(p.x).F64(p.y).F64(p.z);
   } else {
@@ -170,13 +170,13 @@ int SetFanResult(TResultFile& writer, TFanItem* fan, uint32_t id, const vox_FanR
 }
 
 uint32_t RayRecordFlags(uint32_t ray_flags) {
-  return ((ray_flags & 0x8) << 28) | (ray_flags & 0x7FFC0407);
+  return ((ray_flags & VOX_RAY_MARK) ? VOX_RAY_RECORD_MARK : 0) | (ray_flags & VOX_RAY_KEPT_BITS);
 }
 
 uint32_t RayQuality(uint32_t ray_flags) {
-  if (ray_flags & 0x3FFFE000) return 0;
-  static constexpr uint32_t kByFix[4] = {4, 4, 5, 2};
-  return kByFix[ray_flags & 0x3];
+  if (ray_flags & VOX_RAY_QUALITY_MARKS) return 0;
+  static constexpr uint32_t kByFix[4] = {4, 4, 5, 2};  // NMEA: RTK fixed, RTK float, DGPS
+  return kByFix[ray_flags & VOX_FIX_KIND_MASK];
 }
 
 int SetNextRay(TResultFile& writer, TRayStream* stream, const vox_RayData* ray) {

@@ -22,10 +22,10 @@
 namespace vox {
 
 // Result flags of vector and fan records.
-constexpr uint32_t kResultSolved = 0x80000000;
-constexpr uint32_t kResultRmsOverLimit = 0x40000000;
-constexpr uint32_t kResultReversed = 0x800;
-constexpr uint32_t kResultExtraValue = 0x1000;
+constexpr uint32_t kResultSolved = VOX_RESULT_SOLVED;
+constexpr uint32_t kResultRmsOverLimit = VOX_RESULT_RMS_OVER_LIMIT;
+constexpr uint32_t kResultReversed = VOX_RESULT_REVERSED;
+constexpr uint32_t kResultExtraValue = VOX_RESULT_EXTRA_VALUE;
 
 // Outcomes of SetVectorResult.
 constexpr int kVectorUnknown = 0;

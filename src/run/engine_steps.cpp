@@ -15,9 +15,10 @@ namespace vox {
 
 namespace {
 
-constexpr uint32_t kRawFilterMessage = 21;
-constexpr uint32_t kRawFilterDoneMessage = 1079;
-constexpr uint32_t kStepEndMessage = 32;
+constexpr uint32_t kRawFilterMessage = VOX_MSG_HEADING | VOX_MSG_OPEN_LEVEL;
+constexpr uint32_t kRawFilterDoneMessage =
+    VOX_MSG_STATUS | VOX_MSG_OPEN_LEVEL | VOX_MSG_CLOSE_LEVEL | VOX_MSG_MARK;
+constexpr uint32_t kStepEndMessage = VOX_MSG_CLOSE_LEVEL;
 
 // Group results that mean the engine failed.
 bool GroupSucceeded(uint32_t result) {

@@ -15,9 +15,9 @@ namespace vox {
 
 namespace {
 
-constexpr uint32_t kOwnThreadFlag = 64;
+constexpr uint32_t kOwnThreadFlag = VOX_CONTEXT_OWN_THREAD;
 constexpr uint32_t kProgressCap = 99;
-constexpr uint32_t kErrorMessage = 3;  // message flags of an error in the result file
+constexpr uint32_t kErrorMessage = VOX_MSG_ERROR;  // message flags of an error in the result file
 
 // Null when the writer is neither the task's nor one of its live thread writers. Caller
 // holds the solution lock.

@@ -32,9 +32,9 @@ uint32_t DeleteThread(TTask& task, vox_ThreadContext* context);
 uint32_t VOX_CALL ProgressProc(void* writer, int32_t percent);
 uint32_t VOX_CALL MessageProc(void* writer, uint32_t kind, const char* text);
 
-// The value both callbacks return: the engine flags with bit 31 set.
+// The value both callbacks return: the engine flags with VOX_CALLBACK_DONE set.
 constexpr uint32_t CallbackResult(uint32_t engine_flags) {
-  return engine_flags | 0x80000000u;
+  return engine_flags | VOX_CALLBACK_DONE;
 }
 
 // The job progress for a report through the task's writer; -1 when there is none to report

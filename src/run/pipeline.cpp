@@ -21,7 +21,7 @@ namespace vox {
 
 namespace {
 
-constexpr uint32_t kErrorMessage = 3;  // message flags of the pipeline's failure texts
+constexpr uint32_t kErrorMessage = VOX_MSG_ERROR;  // message flags of the failure texts
 constexpr size_t kMaxErrorText = 255;
 
 // Formats a failure text and writes it to the result file as an error message.

@@ -154,7 +154,7 @@ void WalkVectors(Output& out, const ProbeBlock& job_block) {
   while (vox_GetNextVector(stream, &record) != 0) {
     vox_VectorData again;
     std::memset(&again, 0, sizeof(again));
-    again.id = record.id & 0xFFFFFF;  // the bare number finds it too
+    again.id = vox_ItemNumber(VOX_TAG_VECTOR, record.id);  // the bare number finds it too
     const int32_t found = vox_GetVectorData(&again);
     ProbeBlock property;
     std::memset(&property, 0, sizeof(property));
@@ -203,7 +203,7 @@ void StoreNavCoords(Output& out) {
     if (vox_GetNextSolOccup(stream, &record) == 0) break;
     vox_NavCoordData coord;
     std::memset(&coord, 0, sizeof(coord));
-    coord.x = record.occupation_id & 0xFFFFFF;
+    coord.x = vox_ItemNumber(VOX_TAG_OCCUPATION, record.occupation_id);
     coord.sx = coord.sy = coord.sz = 1.0f;
     const int32_t set = vox_SetNavCoord(record.occupation_id, &coord);
     vox_NavCoordData back;
@@ -225,13 +225,13 @@ void RunThreads(Output& out, const vox_ThreadContext* context, int32_t count) {
       own.progress(own.writer, 50);
       char text[32];
       std::snprintf(text, sizeof(text), "probe thread %d", k);
-      own.message(own.writer, 1, text);
+      own.message(own.writer, VOX_MSG_INFO, text);
       void* points = vox_OpenPointStream();  // streams work from any thread
       const uint32_t first_point = vox_GetPointId(points);
       vox_ClosePointStream(points);
       const uint32_t released = vox_DeleteThread(&own);
       out.Line("thread init=%u own_writer=%d flags=%08X first_point=%08X delete=%u", init,
-               own_writer, own.flags & 64u, first_point, released);
+               own_writer, own.flags & VOX_CONTEXT_OWN_THREAD, first_point, released);
     });
   }
   for (std::thread& t : threads)
@@ -316,7 +316,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context
 
   Output out(block.out);
   out.Line("start id=%u flags=%08X", context->id, context->flags);
-  context->message(context->writer, 1, "probe: start");
+  context->message(context->writer, VOX_MSG_INFO, "probe: start");
   WalkSolution(out);
   WalkOccupations(out);
   WalkSites(out, "site");
@@ -329,7 +329,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context
   if (block.ephemeris[0] != '\0') probe::ReadEphemerides(out, block.ephemeris);
   if (block.epochs != 0) probe::ReadEpochs(out);
   WorkSteps(out, context, block);
-  context->message(context->writer, 1, "probe: end");
+  context->message(context->writer, VOX_MSG_INFO, "probe: end");
   out.Line("end");
   return 0;
 }

@@ -89,7 +89,7 @@ void StoreResults(Output& out, const vox_ThreadContext* context, int mode) {
   const int32_t short_span = vox_CopyData(6, &vector_span, 167);
   const int32_t span = vox_CopyData(6, &vector_span, 168);
   const vox_VectorResult second = VectorSecond();
-  const int32_t v2 = vox_SetVectorResultEx(writer, 0x08000001, &second);
+  const int32_t v2 = vox_SetVectorResultEx(writer, vox_ItemId(VOX_TAG_VECTOR, 1), &second);
   const vox_VectorResult conflict = VectorConflict();
   const int32_t v3 = vox_SetVectorResultEx(nullptr, 1, &conflict);
   const int32_t none = vox_SetVectorResult(9, &first);
@@ -98,7 +98,7 @@ void StoreResults(Output& out, const vox_ThreadContext* context, int mode) {
 
   // The fan: a position without a span (kind 35), its span, a second position (kind 41).
   const vox_FanResult fan1 = Fan(kFan1);
-  const int32_t f1 = vox_SetFanResult(0x10000001, &fan1);
+  const int32_t f1 = vox_SetFanResult(vox_ItemId(VOX_TAG_FAN, 1), &fan1);
   const vox_CopyDataRec fan_span = FanSpan();
   const int32_t fspan = vox_CopyDataEx(writer, 7, &fan_span, kFanSpanSize);
   const vox_FanResult fan2 = Fan(kFan2);
@@ -106,7 +106,7 @@ void StoreResults(Output& out, const vox_ThreadContext* context, int mode) {
   out.Line("results fan=%d,%d span=%d", f1, f2, fspan);
 
   // Rays relative to the fan's second position, on the three writer forms.
-  TRayStream* rays = vox_OpenRayStream(0x10000001, 0);
+  TRayStream* rays = vox_OpenRayStream(vox_ItemId(VOX_TAG_FAN, 1), 0);
   const vox_RayData r0 = Ray(0), r1 = Ray(1), r2 = Ray(2);
   const int32_t a = vox_SetNextRay(rays, &r0);
   const int32_t b = vox_SetNextRayEx(writer, rays, &r1);
@@ -120,7 +120,7 @@ void StoreResults(Output& out, const vox_ThreadContext* context, int mode) {
 
   // Mode 2: last of all, a ray whose position is not a number (a solution that failed).
   if (mode == 2) {
-    TRayStream* more = vox_OpenRayStream(0x10000001, 0);
+    TRayStream* more = vox_OpenRayStream(vox_ItemId(VOX_TAG_FAN, 1), 0);
     vox_RayData ray = Ray(3);
     ray.position[0] = std::nan("");
     out.Line("results nan_ray=%d", vox_SetNextRay(more, &ray));

@@ -34,7 +34,7 @@ SatId ParseSat(const std::string& item) {
   const char* at = std::strchr(systems, item[0]);
   if (at == nullptr) return 0;
   const unsigned long number = std::strtoul(item.c_str() + 1, nullptr, 10);
-  return static_cast<SatId>((static_cast<unsigned>(at - systems) << 8) | (number & 0xFF));
+  return vox_MakeSatId(static_cast<unsigned>(at - systems), number);
 }
 
 std::vector<SatId> ParseSats(const char* list) {
@@ -54,9 +54,9 @@ std::vector<SatId> ParseSats(const char* list) {
 
 // The short satellite number of GPS and GLONASS satellites; 0 for the other systems.
 uint8_t ShortNumber(SatId sat) {
-  const unsigned system = sat >> 8, number = sat & 0xFF;
-  if (system == 0) return static_cast<uint8_t>(number);
-  if (system == 1) return static_cast<uint8_t>(128 + number);
+  const unsigned system = vox_SatSystem(sat), number = vox_SatNumber(sat);
+  if (system == VOX_SYS_GPS) return static_cast<uint8_t>(number);
+  if (system == VOX_SYS_GLONASS) return static_cast<uint8_t>(VOX_SHORT_GLONASS + number);
   return 0;
 }
 

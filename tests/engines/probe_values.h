@@ -33,7 +33,7 @@ inline vox_VectorResult VectorFirst() {
   }
   v.stored_b = 1.5f, v.stored_c = 2.5f, v.stored_e = 3.5f, v.stored_f = 4.5f;
   v.reserved = 0xDEADBEEF;
-  v.extra = 9.5f;  // not stored: the flags lack 0x1000
+  v.extra = 9.5f;  // not stored: the flags lack VOX_SOLUTION_HAS_EXTRA
   return v;
 }
 
@@ -43,7 +43,7 @@ inline vox_VectorResult VectorSecond() {
   v.solved = 0;
   v.reversed = 1;
   v.solution_flags = 0x20000000 | 0x10000000 | 0x08000000 | 0x04000000 | 0x02000000 | 0x20000 |
-                     0x40000 | 0x300 | 0x1 | 0x1000 | 0x70;
+                     0x40000 | 0x300 | 0x1 | VOX_SOLUTION_HAS_EXTRA | 0x70;
   v.extra = 9.75f;
   return v;
 }
@@ -151,7 +151,7 @@ inline vox_CopyDataRec VectorSpan() {
 inline vox_CopyDataRec FanSpan() {
   vox_CopyDataRec c;
   std::memset(&c, 0, sizeof c);
-  c.fan_span.fan_id = 0x10000001;
+  c.fan_span.fan_id = vox_ItemId(VOX_TAG_FAN, 1);
   c.fan_span.start = TimeMs{kTen - 60, 0};
   c.fan_span.end = TimeMs{kTen + 60, 999};
   c.fan_span.value1 = 33;

@@ -136,7 +136,7 @@ class ReferenceEngines : public ::testing::Test {
     EXPECT_TRUE(raw_filter->loaded());
     task_.current_engine.store(raw_filter.get());
     for (uint32_t n = 1; n <= 3; ++n) {
-      vox_ThreadContext context = MakeThreadContext(task_, 0, 0x02000000u + n);
+      vox_ThreadContext context = MakeThreadContext(task_, 0, vox_ItemId(VOX_TAG_OCCUPATION, n));
       raw_filter->ProcessOccupation(&context);
     }
     task_.current_engine.store(nullptr);
@@ -209,7 +209,7 @@ TEST_F(ReferenceEngines, StaticBaselineIsFixedToCentimetres) {
   ASSERT_EQ(r.vectors.size(), 1u);
   const tools::VectorRec& v = r.vectors[0];
   EXPECT_EQ(v.number, 1u);
-  EXPECT_EQ(v.flags & 0x80000000u, 0x80000000u);  // solved
+  EXPECT_EQ(v.flags & VOX_RESULT_SOLVED, VOX_RESULT_SOLVED);
   EXPECT_EQ(v.flags & 3u, 1u) << "not fixed: ratio " << v.value_100;
   const Vec3 truth = survey_.rover.mark - survey_.base.mark;
   const Vec3 got{v.baseline[0], v.baseline[1], v.baseline[2]};
@@ -235,7 +235,7 @@ TEST_F(ReferenceEngines, StaticVectorsOnThreadsAgreeWhicheverEndIsKnown) {
   const Vec3 truth = survey_.rover.mark - survey_.base.mark;
   for (const auto& v : r.vectors) {
     SCOPED_TRACE(v.number);
-    ASSERT_EQ(v.flags & 0x80000000u, 0x80000000u);
+    ASSERT_EQ(v.flags & VOX_RESULT_SOLVED, VOX_RESULT_SOLVED);
     // Vector 2 runs from ROVER to BASE: solved from the known end, marked reversed.
     EXPECT_EQ((v.flags & 0x800u) != 0, v.number == 2);
     const Vec3 got{v.baseline[0], v.baseline[1], v.baseline[2]};
@@ -311,7 +311,7 @@ TEST_F(ReferenceEngines, EmptyAndDisjointOccupationsGetReasonsNotSolutions) {
   // Both vectors still get a record, unsolved.
   ASSERT_EQ(r.vectors.size(), 2u);
   for (const auto& v : r.vectors) {
-    EXPECT_EQ(v.flags & 0x80000000u, 0u);
+    EXPECT_EQ(v.flags & VOX_RESULT_SOLVED, 0u);
     EXPECT_EQ(Length(v.baseline), 0.0);
   }
   EXPECT_TRUE(r.complete);
@@ -341,7 +341,7 @@ TEST_F(ReferenceEngines, AStopRequestEndsEveryEngineEarlyAndCleanly) {
   EXPECT_FALSE(Nav(1));
   EXPECT_TRUE(r.HasMessage("stopped on request"));
   for (const auto& v : r.vectors)
-    EXPECT_EQ(v.flags & 0x80000000u, 0u);
+    EXPECT_EQ(v.flags & VOX_RESULT_SOLVED, 0u);
   EXPECT_TRUE(task_.thread_writers.empty());
   EXPECT_TRUE(r.complete);
 }

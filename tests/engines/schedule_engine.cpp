@@ -96,7 +96,7 @@ uint32_t Group(const char* label, vox_ThreadContext* context) {
 TEST_ENGINE_REQUIRED_FUNCTIONS(VOX_ENGINE_INTERFACE_VERSION)
 
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessOccupation(vox_ThreadContext* context) {
-  const unsigned long number = context->id & 0xFFFFFFu;
+  const unsigned long number = vox_ItemNumber(VOX_TAG_OCCUPATION, context->id);
   const int running = ++g_running;
   Line("occ %s id=%08X flags=%08X running=%d", SCHEDULE_ROLE, context->id, context->flags, running);
   Line("stack %s free=%zu", SCHEDULE_ROLE, StackFree());
@@ -104,7 +104,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessOccupation(vox_ThreadContext* co
 
   char text[32];
   std::snprintf(text, sizeof text, "begin %lu", number);
-  context->message(context->writer, 1, text);
+  context->message(context->writer, VOX_MSG_INFO, text);
   const unsigned long slow = test_engine::EnvNumber("SCHED_SLOW_MS", 0);
   if (slow > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow));
   context->progress(context->writer, 50);
@@ -115,7 +115,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessOccupation(vox_ThreadContext* co
   if (test_engine::EnvNumber("SCHED_FAULT_OCC", 0) == number) Fault();
 
   std::snprintf(text, sizeof text, "end %lu", number);
-  context->message(context->writer, 1, text);
+  context->message(context->writer, VOX_MSG_INFO, text);
   return 0;
 }
 

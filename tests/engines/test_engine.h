@@ -35,16 +35,5 @@ inline unsigned long EnvNumber(const char* name, unsigned long fallback) {
 }  // namespace test_engine
 
 // The required functions, with their underscores, reporting the given interface version.
-#define TEST_ENGINE_REQUIRED_FUNCTIONS(version)                             \
-  VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {       \
-    return version;                                                         \
-  }                                                                         \
-  VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineDLLVersion(void) {      \
-    return 1;                                                               \
-  }                                                                         \
-  VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineInternalName(void) { \
-    return "test";                                                          \
-  }                                                                         \
-  VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {      \
-    return 0;                                                               \
-  }
+#define TEST_ENGINE_REQUIRED_FUNCTIONS(version) \
+  VOX_ENGINE_REQUIRED_EXPORTS_FOR(version, 1u, "test", 0u)

@@ -96,7 +96,7 @@ TEST(CallbacksFromManyThreads, ProgressOnlyRisesAndEveryMessageIsWholeInTheResul
       for (int i = 0; i < kCalls; ++i) {
         context.progress(context.writer, i * 100 / kCalls);
         const std::string text = "thread " + std::to_string(t) + " message " + std::to_string(i);
-        context.message(context.writer, 1, text.c_str());
+        context.message(context.writer, VOX_MSG_INFO, text.c_str());
       }
       DeleteThread(task, &context);
       platform::RestoreDefaultFloatingPointMode();

@@ -97,7 +97,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context
     }
   }
   const std::string mode = block.mode;
-  context->message(context->writer, 1, "fault engine: start");
+  context->message(context->writer, VOX_MSG_INFO, "fault engine: start");
 
   if (mode == "throw") throw std::runtime_error("fault engine: asked to throw");
   if (mode == "crash") WriteThroughNull();
@@ -108,7 +108,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context
       context->progress(context->writer, percent < 90 ? ++percent : percent);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    context->message(context->writer, 1,
+    context->message(context->writer, VOX_MSG_INFO,
                      g_break.load() ? "fault engine: broken" : "fault engine: gave up");
     return 0;
   }
@@ -116,9 +116,9 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context
     char text[201];
     for (int i = 0; i < block.writes; ++i) {
       std::snprintf(text, sizeof text, "%-199d|", i);
-      context->message(context->writer, 1, text);
+      context->message(context->writer, VOX_MSG_INFO, text);
     }
   }
-  context->message(context->writer, 1, "fault engine: end");
+  context->message(context->writer, VOX_MSG_INFO, "fault engine: end");
   return 0;
 }

@@ -101,12 +101,12 @@ TEST_F(ResultFileFaultTest, AFileWhoseFolderIsGoneIsNotReportedAsWritten) {
     if (!real) files.emplace();
     TResultFile f((folder / "job.res").string());
     ASSERT_TRUE(f.Open());
-    ASSERT_TRUE(f.WriteMessage("before the folder went", 1));
+    ASSERT_TRUE(f.WriteMessage("before the folder went", VOX_MSG_INFO));
     if (real)
       fs::remove_all(folder);
     else
       files->RemoveFolder(folder.string());
-    f.WriteMessage("after the folder went", 1);
+    f.WriteMessage("after the folder went", VOX_MSG_INFO);
     EXPECT_FALSE(f.Close());
     EXPECT_FALSE(platform::Files().Exists((folder / "job.res").string()));
   }
@@ -118,7 +118,7 @@ TEST_F(ResultFileFaultTest, AThreadFileThatIsCutShortGivesOnlyItsWholeRecords) {
     TResultFile t(thread_path);
     ASSERT_TRUE(t.Open());
     for (int i = 0; i < 10; ++i)
-      t.WriteMessage(("thread record " + std::to_string(i)).c_str(), 1);
+      t.WriteMessage(("thread record " + std::to_string(i)).c_str(), VOX_MSG_INFO);
     ASSERT_TRUE(t.Close());
   }
   const std::vector<uint8_t> whole = ReadAll(thread_path);
@@ -164,11 +164,11 @@ TEST_F(ResultFileFaultTest, AThreadFileThatCannotBeCreatedCostsOnlyItsOwnRecords
   ASSERT_EQ(InitNewThread(task, &lost), 1u);
   setenv("TMPDIR", temp.temp_folder().c_str(), 1);
 
-  good.message(good.writer, 1, "from the good thread");
-  lost.message(lost.writer, 1, "from the thread without a file");
+  good.message(good.writer, VOX_MSG_INFO, "from the good thread");
+  lost.message(lost.writer, VOX_MSG_INFO, "from the thread without a file");
   good.progress(good.writer, 50);
   lost.progress(lost.writer, 50);
-  task.result_file.WriteMessage("from the job thread", 1);
+  task.result_file.WriteMessage("from the job thread", VOX_MSG_INFO);
   DeleteThread(task, &lost);
   DeleteThread(task, &good);
   platform::RestoreDefaultFloatingPointMode();

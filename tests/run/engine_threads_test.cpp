@@ -111,8 +111,8 @@ TEST_F(EngineThreadsTest, TaskWriterProgressCountsDoneUnitsAndCapsAt99) {
 
 TEST_F(EngineThreadsTest, CallbacksReturnTheEngineFlagsWithBit31) {
   task_.job.engine_flags = 6;
-  EXPECT_EQ(ProgressProc(&task_.result_file, 0), 0x80000006u);
-  EXPECT_EQ(MessageProc(&task_.result_file, 1, "x"), 0x80000006u);
+  EXPECT_EQ(ProgressProc(&task_.result_file, 0), VOX_CALLBACK_DONE | 6u);
+  EXPECT_EQ(MessageProc(&task_.result_file, VOX_MSG_INFO, "x"), VOX_CALLBACK_DONE | 6u);
   EXPECT_EQ(MessageProc(nullptr, 1, "x"), 0u);
 }
 
@@ -170,7 +170,7 @@ TEST_F(EngineThreadsTest, ThreadsReleasedAtOnceKeepTheirBlocksWholeBesideLockedR
   // Records that other threads write to the task's file under the solution lock meanwhile.
   for (int i = 0; i < 200; ++i) {
     TLockGuard lock(task_.solution_lock);
-    task_.result_file.WriteMessage("locked", 1);
+    task_.result_file.WriteMessage("locked", VOX_MSG_INFO);
   }
   for (auto& thread : threads)
     thread.join();
@@ -198,7 +198,7 @@ TEST_F(EngineThreadsTest, ReleasingTwiceOrReleasingTheTaskWriterIsHarmless) {
   vox_ThreadContext plain = MakeThreadContext(task_, 4, 1);
   EXPECT_EQ(DeleteThread(task_, &plain), 0u);
   EXPECT_TRUE(task_.result_file.is_open());
-  EXPECT_EQ(ProgressProc(copy.writer, 50), 0x80000004u);  // unknown writer: ignored
+  EXPECT_EQ(ProgressProc(copy.writer, 50), VOX_CALLBACK_DONE | 4u);  // unknown writer: ignored
   EXPECT_EQ(task_.worker_progress_sum, 100u);
 }
 

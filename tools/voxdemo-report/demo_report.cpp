@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "vox/vox_sdk_results.h"
+
 namespace voxdemo {
 
 namespace {
@@ -18,7 +20,7 @@ using vox::tools::ReadResult;
 using vox::tools::VectorRec;
 
 // Message types of the engines' warnings and errors (message flags 2 and 3).
-constexpr uint32_t kWarningType = 4, kErrorType = 5;
+constexpr uint32_t kWarningType = VOX_MSG_RECORD_WARNING, kErrorType = VOX_MSG_RECORD_ERROR;
 
 double Distance(const double (&a)[3], const double (&b)[3]) {
   double s = 0;
@@ -38,12 +40,12 @@ std::pair<std::string, double> Nearest(const Truth& truth, const double (&p)[3])
 }
 
 const char* KindOf(uint32_t flags) {
-  switch (flags & 3u) {
-    case 1:
+  switch (flags & VOX_FIX_KIND_MASK) {
+    case VOX_FIX_FIXED:
       return "fixed";
-    case 2:
+    case VOX_FIX_FLOAT:
       return "float";
-    case 3:
+    case VOX_FIX_CODE:
       return "code";
     default:
       return "unknown";
@@ -57,7 +59,7 @@ std::string Format(const char* format, auto... args) {
 }
 
 void ReportVector(const VectorRec& v, const Truth& truth, std::ostream& out) {
-  if ((v.flags & 0x80000000u) == 0) {
+  if ((v.flags & VOX_RESULT_SOLVED) == 0) {
     out << Format("  vector %u: no solution (see the messages)\n", v.number);
     return;
   }
@@ -91,7 +93,7 @@ void ReportFan(const FanRec& f, const std::vector<RayRec>& rays, const Truth& tr
   std::vector<double> errors;
   for (const RayRec& r : rays) {
     if (r.fan != f.number) continue;
-    ++kinds[r.flags & 3u];
+    ++kinds[r.flags & VOX_FIX_KIND_MASK];
     const auto t = truth.track.find(std::llround(r.time.gps_seconds() * 1000.0));
     if (t == truth.track.end()) continue;
     double p[3];
@@ -177,7 +179,8 @@ bool Report(const ReadResult& result, const Truth& truth,
     if (const auto* ray = std::get_if<RayRec>(&r.body)) rays.push_back(*ray);
     if (const auto* o = std::get_if<OccupationRec>(&r.body)) occupations.push_back(*o);
     if (const auto* m = std::get_if<MessageRec>(&r.body))
-      if ((m->type & 0xF) == kWarningType || (m->type & 0xF) == kErrorType)
+      if ((m->type & VOX_MSG_RECORD_TYPE_MASK) == kWarningType ||
+          (m->type & VOX_MSG_RECORD_TYPE_MASK) == kErrorType)
         problems.push_back(m->text);
   }
   out << "occupations (raw filter)\n";

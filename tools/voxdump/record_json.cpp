@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "vox/vox_sdk_results.h"
+
 namespace vox::tools {
 namespace {
 
@@ -51,20 +53,20 @@ void Flags(Json& j, const char* key, uint32_t value, const std::string& names, i
 }
 
 std::string MessageTypeNames(uint32_t type) {
-  std::string out = "type=" + std::to_string(type & 0x1F);
-  if (type & 0x20) Join(out, "open-level");
-  if (type & 0x40) Join(out, "close-level");
-  if (type & 0x80) Join(out, "mark");
+  std::string out = "type=" + std::to_string(type & VOX_MSG_RECORD_TYPE_MASK);
+  if (type & VOX_MSG_RECORD_OPENS) Join(out, "open-level");
+  if (type & VOX_MSG_RECORD_CLOSES) Join(out, "close-level");
+  if (type & VOX_MSG_RECORD_MARK) Join(out, "mark");
   return out;
 }
 
 std::string FanFlagNames(uint32_t flags) {
-  return (flags & 0x80000000) ? "has-position" : "";
+  return (flags & VOX_RESULT_FAN_HAS_POSITION) ? "has-position" : "";
 }
 
 std::string RayFlagNames(uint32_t flags) {
-  std::string out = "fix=" + std::to_string(flags & 3);
-  if (flags & 0x80000000) Join(out, "bit3");
+  std::string out = "fix=" + std::to_string(flags & VOX_FIX_KIND_MASK);
+  if (flags & VOX_RAY_RECORD_MARK) Join(out, "bit3");
   for (int bit = 2; bit <= 30; ++bit) {
     if (flags & (1u << bit)) Join(out, "bit" + std::to_string(bit));
   }
@@ -104,15 +106,15 @@ void Span(Json& j, const SpanFields& s) {
 
 std::string VectorFlagNames(uint32_t flags) {
   std::string out;
-  if (flags & 0x80000000) Join(out, "solved");
-  if (flags & 0x40000000) Join(out, "rms-over-limit");
+  if (flags & VOX_RESULT_SOLVED) Join(out, "solved");
+  if (flags & VOX_RESULT_RMS_OVER_LIMIT) Join(out, "rms-over-limit");
   for (int bit = 29; bit >= 25; --bit) {
     if (flags & (1u << bit)) Join(out, "fail-bit" + std::to_string(bit));
   }
   if (flags & 0x01000000) Join(out, "fail-bit24");
   if (flags & 0x40000) Join(out, "bit18");
-  if (flags & 0x1000) Join(out, "extra-value");
-  if (flags & 0x800) Join(out, "reversed");
+  if (flags & VOX_RESULT_EXTRA_VALUE) Join(out, "extra-value");
+  if (flags & VOX_RESULT_REVERSED) Join(out, "reversed");
   if (flags & 0x400) Join(out, "bit10");
   if (flags & 0x300) Join(out, "bits8-9=" + std::to_string((flags >> 8) & 3));
   if (flags & 0xF0) Join(out, "kind=" + Hex(flags & 0xF0, 2));
