@@ -106,9 +106,13 @@ std::vector<SatGeometry> Geometry(const DdEpoch& e, const Vec3& base, const Vec3
   std::vector<SatGeometry> out;
   const Geodetic gb = EcefToGeodetic(base), gr = EcefToGeodetic(rover);
   for (const DdSatellite& s : e.sats) {
-    if (!s.orbit || s.base_code == 0 || s.rover_code == 0) continue;
-    const TransmitState sb = StateAtTransmit(*s.orbit, e.t_base, s.base_code, base);
-    const TransmitState sr = StateAtTransmit(*s.orbit, e.t_rover, s.rover_code, rover);
+    if ((!s.orbit && !s.broadcast) || s.base_code == 0 || s.rover_code == 0) continue;
+    const TransmitState sb = s.broadcast
+                                 ? StateAtTransmit(*s.broadcast, e.t_base, s.base_code, base)
+                                 : StateAtTransmit(*s.orbit, e.t_base, s.base_code, base);
+    const TransmitState sr = s.broadcast
+                                 ? StateAtTransmit(*s.broadcast, e.t_rover, s.rover_code, rover)
+                                 : StateAtTransmit(*s.orbit, e.t_rover, s.rover_code, rover);
     SatGeometry g;
     g.obs = &s;
     g.elevation = Look(base, sb.state.position).elevation;

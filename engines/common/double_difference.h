@@ -18,6 +18,8 @@
 
 namespace voxeng {
 
+struct Broadcast;  // broadcast.h
+
 // One satellite seen by both receivers in one epoch. The first frequency is L1 (or the
 // constellation's band nearest it), the second L2 (or its second band).
 struct DdSatellite {
@@ -33,6 +35,8 @@ struct DdSatellite {
   // delay the signals of each constellation differently.
   int system = 0;
   double wavelength = kL1Wavelength, wavelength2 = kL2Wavelength;  // m
+  // Satellites of the other systems come with their ephemeris of any system instead of orbit.
+  const Broadcast* broadcast = nullptr;
 };
 
 struct DdEpoch {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "broadcast.h"
+
 namespace voxeng::io {
 
 namespace {
@@ -12,21 +14,31 @@ int64_t ToleranceOf(int64_t interval_ms) {
   return interval_ms > 0 ? std::min(kMaxPairingMs, interval_ms / 10) : kMaxPairingMs;
 }
 
-DdEpoch Join(const EpochObs& b, const EpochObs& r, const OrbitLookup& orbit) {
+DdEpoch Join(const EpochObs& b, const EpochObs& r, const OrbitLookup& orbit,
+             const BroadcastLookup& other) {
   DdEpoch dd;
   dd.t_base = b.t;
   dd.t_rover = r.t;
   for (const SatObs& sb : b.sats) {
     const auto sr = std::find_if(r.sats.begin(), r.sats.end(),
-                                 [&](const SatObs& s) { return s.prn == sb.prn; });
+                                 [&](const SatObs& s) { return s.prn == sb.prn && s.id == sb.id; });
     if (sr == r.sats.end()) continue;
-    const vox_GpsOrbitParams* o = orbit(sb.prn, b.t);
-    if (o == nullptr) continue;
+    const vox_GpsOrbitParams* o = sb.prn != 0 ? orbit(sb.prn, b.t) : nullptr;
+    const Broadcast* any = sb.prn == 0 && other ? other(sb.id, b.t) : nullptr;
+    if (o == nullptr && any == nullptr) continue;
     const bool phase = sb.l1 != 0 && sr->l1 != 0;
     const bool code2 = sb.p2 != 0 && sr->p2 != 0;
     const bool phase2 = sb.l2 != 0 && sr->l2 != 0;
     DdSatellite s{
-        sb.prn, o, sb.p1, sr->p1, phase ? sb.l1 : 0.0, phase ? sr->l1 : 0.0, sb.slip || sr->slip};
+        sb.prn != 0 ? sb.prn : sb.id, o, sb.p1, sr->p1, phase ? sb.l1 : 0.0, phase ? sr->l1 : 0.0,
+        sb.slip || sr->slip};
+    if (any != nullptr) {
+      // Each system's own two frequencies; its satellites are differenced among themselves.
+      s.broadcast = any;
+      s.system = sb.system;
+      s.wavelength = VOX_SPEED_OF_LIGHT / FirstFrequency(any->system);
+      s.wavelength2 = VOX_SPEED_OF_LIGHT / SecondFrequency(any->system);
+    }
     s.base_code2 = code2 ? sb.p2 : 0.0;
     s.rover_code2 = code2 ? sr->p2 : 0.0;
     s.base_phase2 = phase2 ? sb.l2 : 0.0;
@@ -65,7 +77,7 @@ int64_t PairingToleranceMs(const std::vector<EpochObs>& base, const std::vector<
 
 std::vector<DdEpoch> PairEpochs(const std::vector<EpochObs>& base,
                                 const std::vector<EpochObs>& rover, const OrbitLookup& orbit,
-                                int64_t tolerance_ms) {
+                                int64_t tolerance_ms, const BroadcastLookup& other) {
   std::vector<DdEpoch> out;
   size_t j = 0;  // rover epochs before j are paired or too early for every base epoch left
   for (size_t i = 0; i < base.size(); ++i) {
@@ -82,7 +94,7 @@ std::vector<DdEpoch> PairEpochs(const std::vector<EpochObs>& base,
     // The next base epoch may lie nearer this rover epoch (irregular data): it takes it.
     if (i + 1 < base.size() && std::llabs(DiffMs(rover[k].time, base[i + 1].time)) < offset)
       continue;
-    out.push_back(Join(base[i], rover[k], orbit));
+    out.push_back(Join(base[i], rover[k], orbit, other));
     j = k + 1;
   }
   return out;

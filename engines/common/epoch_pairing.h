@@ -45,15 +45,17 @@ int64_t NominalIntervalMs(const std::vector<EpochObs>& epochs);
 // keeps every epoch from ever lying within the tolerance of two epochs of the other receiver.
 int64_t PairingToleranceMs(const std::vector<EpochObs>& base, const std::vector<EpochObs>& rover);
 
-// The broadcast orbit of a satellite valid at a time, or null.
+// The broadcast orbit of a GPS satellite valid at a time, or null.
 using OrbitLookup = std::function<const vox_GpsOrbitParams*(int prn, double t)>;
+// The broadcast ephemeris of a satellite of another system valid at a time, or null.
+using BroadcastLookup = std::function<const Broadcast*(SatId sat, double t)>;
 
 // Double-difference epochs of the base and rover epochs whose tags lie within tolerance_ms of
 // each other (each epoch pairs at most once, with the nearest of the other receiver), with
 // every satellite both saw and an orbit exists for. Each keeps its receiver's own tag.
 std::vector<DdEpoch> PairEpochs(const std::vector<EpochObs>& base,
                                 const std::vector<EpochObs>& rover, const OrbitLookup& orbit,
-                                int64_t tolerance_ms);
+                                int64_t tolerance_ms, const BroadcastLookup& other = {});
 
 // The epochs nearest the multiples of interval_ms (counted from origin_seconds), one per
 // multiple, when they lie within a tenth of the interval (at most kMaxPairingMs) of it.

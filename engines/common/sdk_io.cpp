@@ -19,21 +19,54 @@ bool Has(const vox_EpochSatData& s, int value) {
   return (s.presence & (1u << value)) != 0;
 }
 
-// The first slot of `slots` that carries value `part` (0 code, 1 phase), else 0.
-double Pick(const vox_EpochSatData& s, std::initializer_list<int> slots, int part) {
-  for (int slot : slots)
-    if (Has(s, 2 * slot + part) && s.values[2 * slot + part] != 0) return s.values[2 * slot + part];
+// The first slot of `slots` (-1: none) that carries value `part` (0 code, 1 phase), else 0.
+double Pick(const vox_EpochSatData& s, const int (&slots)[2], int part) {
+  for (const int slot : slots)
+    if (slot >= 0 && Has(s, 2 * slot + part) && s.values[2 * slot + part] != 0)
+      return s.values[2 * slot + part];
   return 0;
+}
+
+// Codes arrive as the receiver's tag minus the transmit time on the satellite's own time
+// scale, so BeiDou's (and those of a file kept in another scale) carry the whole seconds
+// between the scales; the travel itself lies well within half a second of 0.1 s.
+double Metres(double seconds) {
+  constexpr double kTypicalTravel = 0.1;
+  if (seconds == 0) return 0;
+  return (seconds - std::round(seconds - kTypicalTravel)) * VOX_SPEED_OF_LIGHT;
+}
+
+// The slots of each system's two signals: GPS L1 (C/A, else P) and L2 (P, else civil);
+// QZSS L1 C/A and L2 civil (its L1P slot holds the new L1C signal); Galileo E1 and E5a;
+// BeiDou B1I and B3I.
+struct Slots {
+  int first[2], second[2];
+};
+Slots SlotsOf(Gnss system) {
+  switch (system) {
+    case Gnss::kQzss:
+      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L2C, -1}};
+    case Gnss::kGalileo:
+      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L1P, -1}};
+    case Gnss::kBeidou:
+      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L5X, -1}};
+    default:
+      return {{VOX_SLOT_L1C, VOX_SLOT_L1P}, {VOX_SLOT_L2P, VOX_SLOT_L2C}};
+  }
 }
 
 SatObs ToObs(const vox_EpochSatData& s) {
   SatObs o;
-  o.prn = s.sat & 0xFF;
-  // Codes arrive in seconds on the GPS time scale; the engines work in metres.
-  o.p1 = Pick(s, {VOX_SLOT_L1C, VOX_SLOT_L1P}, 0) * VOX_SPEED_OF_LIGHT;
-  o.p2 = Pick(s, {VOX_SLOT_L2P, VOX_SLOT_L2C}, 0) * VOX_SPEED_OF_LIGHT;
-  o.l1 = Pick(s, {VOX_SLOT_L1C, VOX_SLOT_L1P}, 1);
-  o.l2 = Pick(s, {VOX_SLOT_L2P, VOX_SLOT_L2C}, 1);
+  const Gnss system = SystemOf(s.sat);
+  o.id = s.sat;
+  o.system = static_cast<int>(system);
+  o.prn = system == Gnss::kGps ? s.sat & 0xFF : 0;
+  const Slots slots = SlotsOf(system);
+  // The engines work in metres.
+  o.p1 = Metres(Pick(s, slots.first, 0));
+  o.p2 = Metres(Pick(s, slots.second, 0));
+  o.l1 = Pick(s, slots.first, 1);
+  o.l2 = Pick(s, slots.second, 1);
   o.slip = (s.b3 & VOX_B3_L1_LOSS_OF_LOCK) != 0;
   o.slip2 = (s.b3 & VOX_B3_L2_LOSS_OF_LOCK) != 0;
   return o;
@@ -52,7 +85,7 @@ void Reporter::Progress(int percent) {
 }
 
 std::vector<EpochObs> ReadEpochs(uint32_t occupation_id, uint32_t interval_ms, const TimeMs* from,
-                                 const TimeMs* to, const StopRequest& stop) {
+                                 const TimeMs* to, const StopRequest& stop, bool all_systems) {
   std::vector<EpochObs> epochs;
   // All epochs are read and thinned here: vox's own thinning keeps only exact multiples.
   // The stream starts at `from` clamped to the occupation; finding `from` itself would fail
@@ -68,8 +101,11 @@ std::vector<EpochObs> ReadEpochs(uint32_t occupation_id, uint32_t interval_ms, c
     epoch.t = Seconds(epoch.time);
     std::memset(&s, 0, sizeof s);
     while (vox_GetEpochDataEx(stream, &s)) {
-      const unsigned system = (s.sat >> 8) & 7u;
-      if (system == 0 && (s.sat & 0xFF) >= 1 && (s.sat & 0xFF) <= 32) {
+      const Gnss system = SystemOf(s.sat);
+      const bool gps = system == Gnss::kGps && (s.sat & 0xFF) >= 1 && (s.sat & 0xFF) <= 32;
+      const bool other_cdma =
+          system == Gnss::kQzss || system == Gnss::kGalileo || system == Gnss::kBeidou;
+      if (gps || (all_systems && other_cdma)) {
         SatObs o = ToObs(s);
         if (o.p1 != 0) epoch.sats.push_back(o);
       }

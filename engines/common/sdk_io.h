@@ -50,13 +50,16 @@ class Reporter {
   int last_percent_ = -1;
 };
 
-// One GPS satellite of one epoch, in metres and cycles.
+// One satellite of one epoch, in metres and cycles. The first signal is L1 (Galileo E1,
+// BeiDou B1I), the second L2 (Galileo E5a, BeiDou B3I).
 struct SatObs {
-  int prn = 0;
+  int prn = 0;            // GPS satellites: the PRN; 0 for other systems
   double p1 = 0, p2 = 0;  // code, m; 0 when absent
   double l1 = 0, l2 = 0;  // phase, cycles; 0 when absent
   bool slip = false;      // loss of lock on the L1 phase at this epoch
   bool slip2 = false;     // loss of lock on the L2 phase
+  SatId id = 0;           // vox's satellite identifier (0 where only prn is known)
+  int system = 0;         // as voxeng::Gnss
 };
 
 struct EpochObs {
@@ -65,14 +68,17 @@ struct EpochObs {
   std::vector<SatObs> sats;
 };
 
-// The GPS observations of an occupation, optionally limited to [from, to] and thinned to
+// The GPS observations of an occupation (with all_systems, those of QZSS, Galileo and BeiDou
+// too: the CDMA systems whose carrier phases have integer double-differenced ambiguities),
+// optionally limited to [from, to] and thinned to
 // interval_ms (0: every epoch). The thinning keeps the epoch nearest each multiple of the
 // interval when it lies within a tenth of the interval (at most 0.1 s) of it: receivers tag
 // epochs a few milliseconds off the whole second, and exact multiples would lose them.
 // Stops early, returning what it has, when `stop` is requested.
 // Empty when the occupation has no epochs or its file cannot be read.
 std::vector<EpochObs> ReadEpochs(uint32_t occupation_id, uint32_t interval_ms, const TimeMs* from,
-                                 const TimeMs* to, const StopRequest& stop);
+                                 const TimeMs* to, const StopRequest& stop,
+                                 bool all_systems = false);
 
 // The broadcast GPS orbits of a span, loaded once and picked by time.
 class Ephemerides {

@@ -24,17 +24,20 @@ bool Overlap(const Occupation& a, const Occupation& b, TimeMs& from, TimeMs& to)
 }
 
 std::vector<EpochObs> ReadSpanEpochs(uint32_t occupation_id, uint32_t interval_ms,
-                                     const TimeMs& from, const TimeMs& to,
-                                     const StopRequest& stop) {
+                                     const TimeMs& from, const TimeMs& to, const StopRequest& stop,
+                                     bool all_systems) {
   const TimeMs wide_from = ShiftMs(from, -kMaxPairingMs), wide_to = ShiftMs(to, kMaxPairingMs);
-  return ReadEpochs(occupation_id, interval_ms, &wide_from, &wide_to, stop);
+  return ReadEpochs(occupation_id, interval_ms, &wide_from, &wide_to, stop, all_systems);
 }
 
 std::vector<DdEpoch> PairEpochs(const std::vector<EpochObs>& base,
-                                const std::vector<EpochObs>& rover, const Ephemerides& eph) {
+                                const std::vector<EpochObs>& rover, const Ephemerides& eph,
+                                const BroadcastStore* others) {
+  BroadcastLookup other;
+  if (others) other = [others](SatId sat, double t) { return others->Find(sat, t); };
   return PairEpochs(
       base, rover, [&eph](int prn, double t) { return eph.Find(prn, t); },
-      PairingToleranceMs(base, rover));
+      PairingToleranceMs(base, rover), other);
 }
 
 std::optional<Vec3> MeanPointPosition(const std::vector<EpochObs>& epochs, const Ephemerides& eph,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "broadcast_store.h"
 #include "double_difference.h"
 #include "epoch_pairing.h"
 #include "sdk_io.h"
@@ -20,12 +21,15 @@ bool Overlap(const Occupation& a, const Occupation& b, TimeMs& from, TimeMs& to)
 // tolerance: an epoch tagged a few milliseconds before the other receiver's first epoch (or
 // after its last) still pairs with it.
 std::vector<EpochObs> ReadSpanEpochs(uint32_t occupation_id, uint32_t interval_ms,
-                                     const TimeMs& from, const TimeMs& to, const StopRequest& stop);
+                                     const TimeMs& from, const TimeMs& to, const StopRequest& stop,
+                                     bool all_systems = false);
 
 // Epochs whose time tags lie within the pairing tolerance of the two receivers (see
 // epoch_pairing.h), with every satellite both receivers saw and an orbit exists for.
+// With `others`, the satellites of QZSS, Galileo and BeiDou too (epochs read with all_systems).
 std::vector<DdEpoch> PairEpochs(const std::vector<EpochObs>& base,
-                                const std::vector<EpochObs>& rover, const Ephemerides& eph);
+                                const std::vector<EpochObs>& rover, const Ephemerides& eph,
+                                const BroadcastStore* others = nullptr);
 
 // The mean single-point antenna position of some epochs (every `step`-th), if any solves.
 std::optional<Vec3> MeanPointPosition(const std::vector<EpochObs>& epochs, const Ephemerides& eph,

@@ -1,4 +1,4 @@
-// Single-point positioning, part 3: the navigation mean of an occupation from its epoch
+// Single-point positioning, the last step: the navigation mean of an occupation from its epoch
 // positions. Each epoch counts by the inverse of its covariance (an epoch of poor geometry or
 // poor fit counts less), epochs far from the occupation's median are left out as blunders,
 // and the covariance of the mean owns that neighbouring epochs share their errors.

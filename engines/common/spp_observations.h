@@ -1,6 +1,6 @@
-// Single-point positioning, part 1: the code observations of one epoch as the single-point
-// solver takes them, one entry per satellite of any constellation, with the two signals the
-// solver combines picked from vox's signal slots and corrected for the satellite's group
+// Single-point positioning, the first step: the code observations of one epoch as the
+// single-point solver takes them, one entry per satellite of any constellation, with the two
+// signals the solver combines picked from vox's signal slots and corrected for the group
 // delays, so that every code refers to the clock the ephemeris broadcasts.
 #pragma once
 

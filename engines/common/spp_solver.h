@@ -1,4 +1,4 @@
-// Single-point positioning, part 2: one epoch's position from the code of every
+// Single-point positioning, the solution: one epoch's position from the code of every
 // constellation. Each satellite brings its own combination: the ionosphere-free code where
 // both signals are there; a satellite with one signal only joins when too few dual-frequency
 // satellites remain, with its ionosphere taken from theirs and a weight that owns the doubt.

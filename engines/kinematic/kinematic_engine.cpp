@@ -109,13 +109,17 @@ class FanSolver {
 
     eph_.Load(from_.seconds, to_.seconds + 1);
     if (eph_.Empty()) return Fail("no GPS broadcast ephemeris for the common span");
-    const auto base_epochs = io::ReadSpanEpochs(base_.id, params_.interval_ms, from_, to_, g_stop);
+    // QZSS, Galileo and BeiDou join GPS, each system differenced against a reference of its
+    // own (GLONASS, whose satellites send on frequencies of their own, stays out).
+    others_.Load(from_.seconds, to_.seconds + 1);
+    const auto base_epochs =
+        io::ReadSpanEpochs(base_.id, params_.interval_ms, from_, to_, g_stop, true);
     const auto rover_epochs =
-        io::ReadSpanEpochs(rover_.id, params_.interval_ms, from_, to_, g_stop);
+        io::ReadSpanEpochs(rover_.id, params_.interval_ms, from_, to_, g_stop, true);
     if (g_stop.Requested()) return Fail("stopped on request");
     const auto base = io::ResolveBase(base_, base_epochs, eph_);
     if (!base) return Fail("no position for the base point");
-    const std::vector<DdEpoch> epochs = io::PairEpochs(base_epochs, rover_epochs, eph_);
+    const std::vector<DdEpoch> epochs = io::PairEpochs(base_epochs, rover_epochs, eph_, &others_);
     if (epochs.empty()) return Fail("no common epochs with satellites and ephemerides");
     Progress(20);
     return Solve(*base, epochs);
@@ -264,7 +268,8 @@ class FanSolver {
       (kind == kFixed ? count.fixed : kind == kFloat ? count.floating : count.code)++;
       std::vector<Vec3> sats;
       for (const DdSatellite& s : epochs[k].sats)
-        sats.push_back(EvaluateBroadcast(*s.orbit, epochs[k].t_rover).position);
+        sats.push_back(s.broadcast ? EvaluateBroadcast(*s.broadcast, epochs[k].t_rover).position
+                                   : EvaluateBroadcast(*s.orbit, epochs[k].t_rover).position);
       const Vec3 mark = io::MarkOf(antenna, rover_);
       vox_RayData ray;
       std::memset(&ray, 0, sizeof ray);
@@ -291,6 +296,7 @@ class FanSolver {
   io::Occupation base_, rover_;
   TimeMs from_{}, to_{};
   io::Ephemerides eph_;
+  io::BroadcastStore others_;
   DdParams params_{};
   io::WorkPool pool_;
   DdOptions options_;

@@ -127,14 +127,17 @@ class VectorSolver {
     std::vector<io::EpochObs> read[2];
     pool_.For(2, [&](size_t k) {
       read[k] = io::ReadSpanEpochs(k == 0 ? base_.id : rover_.id, params_.interval_ms, from_, to_,
-                                   g_stop);
+                                   g_stop, true);
     });
+    // QZSS, Galileo and BeiDou join GPS, each system differenced against a reference of its
+    // own (GLONASS, whose satellites send on frequencies of their own, stays out).
+    others_.Load(from_.seconds, to_.seconds + 1);
     const std::vector<io::EpochObs>& base_epochs = read[0];
     const std::vector<io::EpochObs>& rover_epochs = read[1];
     if (g_stop.Requested()) return Fail("stopped on request");
     const auto base = io::ResolveBase(base_, base_epochs, eph_);
     if (!base) return Fail("no position for the base point");
-    const std::vector<DdEpoch> epochs = io::PairEpochs(base_epochs, rover_epochs, eph_);
+    const std::vector<DdEpoch> epochs = io::PairEpochs(base_epochs, rover_epochs, eph_, &others_);
     if (epochs.empty()) return Fail("no common epochs with satellites and ephemerides");
     report_.Progress(30);
     return Solve(*base, epochs);
@@ -266,6 +269,18 @@ class VectorSolver {
                            Norm(s.rover - base_antenna), zenith_.has_value());
   }
 
+  // The letters of the systems whose satellites took part ("GECJ").
+  static std::string Systems(const std::vector<DdEpoch>& epochs) {
+    bool seen[kGnssCount] = {};
+    for (const DdEpoch& e : epochs)
+      for (const DdSatellite& s : e.sats)
+        if (s.system >= 0 && s.system < kGnssCount) seen[s.system] = true;
+    std::string letters;
+    for (const Gnss g : {Gnss::kGps, Gnss::kGalileo, Gnss::kBeidou, Gnss::kQzss})
+      if (seen[static_cast<int>(g)]) letters += SystemLetter(g);
+    return letters;
+  }
+
   void Store(const io::BasePosition& base, const BaselineSolution& s, uint32_t kind,
              const std::vector<DdEpoch>& epochs) {
     const Vec3 rover_mark = io::MarkOf(s.rover, rover_);
@@ -307,7 +322,7 @@ class VectorSolver {
                   "dX %.4f dY %.4f dZ %.4f m, length %.4f m, rms %.4f m, ratio %.1f",
                   kKinds[kind], epochs.size(), s.observations, base.source.c_str(), baseline[0],
                   baseline[1], baseline[2], Norm(baseline), rms, s.ratio);
-    std::string line = Label(v_) + text;
+    std::string line = Label(v_) + text + (", systems " + Systems(epochs));
     if (zenith_) {
       std::snprintf(text, sizeof text, ", relative zenith delay %.1f mm", *zenith_ * 1000.0);
       line += text;
@@ -331,6 +346,7 @@ class VectorSolver {
   io::Occupation base_, rover_;
   TimeMs from_{}, to_{};
   io::Ephemerides eph_;
+  io::BroadcastStore others_;
   DdParams params_{};
   DdOptions options_;
   std::optional<double> zenith_;  // relative zenith delay of the rover, when estimated

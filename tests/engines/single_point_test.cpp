@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "broadcast.h"
@@ -166,6 +167,73 @@ TEST(SinglePoint, TooFewSatellitesIsNoSolution) {
   EXPECT_FALSE(SolveSpp(e, NoTroposphere()).ok);
   e.sats.clear();
   EXPECT_FALSE(SolveSpp(e, NoTroposphere()).ok);
+}
+
+// A satellite record as vox delivers it: codes in seconds of travel, plus whatever whole
+// seconds separate the file's time scale from the satellite's.
+vox_EpochSatData Record(SatId sat, std::initializer_list<std::pair<int, double>> codes,
+                        double scale_seconds = 0) {
+  vox_EpochSatData r{};
+  r.sat = sat;
+  for (const auto& [slot, metres] : codes) {
+    r.presence |= 1u << (2 * slot);
+    r.values[2 * slot] = metres / kC + scale_seconds;
+  }
+  return r;
+}
+
+TEST(SinglePointObservations, EachSystemTakesItsSignalPairAndItsTravelTimeAlone) {
+  constexpr double a = 21.0e6, b = 21.0e6 + 7.5, c = 21.0e6 + 3.0;
+  struct Case {
+    const char* what;
+    vox_EpochSatData record;
+    double first, second;
+    bool mixed;
+  };
+  const Case cases[] = {
+      {"GPS, both P codes", Record(5, {{VOX_SLOT_L1C, c}, {VOX_SLOT_L1P, a}, {VOX_SLOT_L2P, b}}), a,
+       b, false},
+      {"GPS, P1 filled from C/A",
+       Record(5, {{VOX_SLOT_L1C, a}, {VOX_SLOT_L1P, a}, {VOX_SLOT_L2P, b}}), a, b, true},
+      {"GPS, civil codes only", Record(5, {{VOX_SLOT_L1C, a}, {VOX_SLOT_L2C, b}}), a, b, false},
+      {"GPS, L1 only", Record(5, {{VOX_SLOT_L1C, a}}), a, 0, false},
+      {"QZSS: L1C slot is C/A, L2C",
+       Record(34, {{VOX_SLOT_L1C, a}, {VOX_SLOT_L1P, c}, {VOX_SLOT_L2C, b}}), a, b, false},
+      {"GLONASS, 18 s ahead", Record(0x105, {{VOX_SLOT_L1C, a}, {VOX_SLOT_L2C, b}}, 18), a, b,
+       false},
+      {"Galileo: E1 and E5a",
+       Record(0x30B, {{VOX_SLOT_L1C, a}, {VOX_SLOT_L1P, b}, {VOX_SLOT_L2C, c}}), a, b, false},
+      {"BeiDou, 14 s ahead: B1I and B3I",
+       Record(0x21A, {{VOX_SLOT_L1C, a}, {VOX_SLOT_L2C, c}, {VOX_SLOT_L5X, b}}, 14), a, b, false},
+      {"GPS in a UTC file, 18 s behind", Record(5, {{VOX_SLOT_L1C, a}, {VOX_SLOT_L2C, b}}, -18), a,
+       b, false},
+  };
+  for (const Case& t : cases) {
+    const SppObservation o = SppObservationOf(t.record);
+    EXPECT_EQ(o.sat, t.record.sat) << t.what;
+    EXPECT_NEAR(o.first, t.first, 1e-4) << t.what;
+    EXPECT_NEAR(o.second, t.second, 1e-4) << t.what;
+    EXPECT_EQ(o.mixed, t.mixed) << t.what;
+  }
+  EXPECT_EQ(SppObservationOf(Record(0x41A, {{VOX_SLOT_L1C, a}})).sat, 0) << "SBAS";
+  EXPECT_EQ(SppObservationOf(Record(5, {{VOX_SLOT_L2P, b}})).sat, 0) << "no first code";
+}
+
+// The broadcast clock refers to a pair of signals (GPS L1/L2 P, BeiDou B3I alone): the
+// group delays make each code refer to it, and leave the GPS combination untouched.
+TEST(SinglePointObservations, GroupDelaysReferEachCodeToTheBroadcastClock) {
+  Broadcast gps, beidou;
+  gps.kepler.tgd = beidou.kepler.tgd = 5e-9;
+  beidou.system = Gnss::kBeidou;
+  const GroupDelays g = GroupDelaysOf(gps), c = GroupDelaysOf(beidou);
+  const double gamma = std::pow(VOX_GPS_L1_HZ / VOX_GPS_L2_HZ, 2);
+  EXPECT_DOUBLE_EQ(g.first, 5e-9);
+  EXPECT_NEAR((gamma * g.first - g.second) / (gamma - 1), 0.0, 1e-20);
+  EXPECT_DOUBLE_EQ(c.first, 5e-9);
+  EXPECT_DOUBLE_EQ(c.second, 0.0);
+  Broadcast glonass;
+  glonass.system = Gnss::kGlonass;
+  EXPECT_DOUBLE_EQ(GroupDelaysOf(glonass).first, 0.0);
 }
 
 EpochPosition At(double t, const Vec3& p, double sigma) {

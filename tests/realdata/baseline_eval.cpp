@@ -1,0 +1,157 @@
+#include "baseline_eval.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <variant>
+
+#include "result_reader.h"
+#include "support/process.h"
+#include "support/scratch.h"
+
+namespace vox::test {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quote(const std::string& s) {
+  return "'" + s + "'";
+}
+
+Xyz FromGeodetic(double lat_deg, double lon_deg, double height) {
+  const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f);
+  const double lat = lat_deg * M_PI / 180, lon = lon_deg * M_PI / 180;
+  const double n = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
+  return {(n + height) * std::cos(lat) * std::cos(lon),
+          (n + height) * std::cos(lat) * std::sin(lon), (n * (1 - e2) + height) * std::sin(lat)};
+}
+
+// "latitude longitude height" of a *_position.txt.
+Xyz PublishedPosition(const std::string& path) {
+  std::ifstream in(path);
+  double lat = 0, lon = 0, h = 0;
+  in >> lat >> lon >> h;
+  return FromGeodetic(lat, lon, h);
+}
+
+double Length(const Xyz& v) {
+  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+}
+
+// The file as voxraw reads it: gzipped files are unpacked into the scratch folder.
+std::string Plain(const std::string& path, const std::string& dir) {
+  if (path.size() < 3 || path.compare(path.size() - 3, 3, ".gz") != 0) return path;
+  const std::string out = dir + "/" + fs::path(path).stem().string();
+  int status = 0;
+  RunCommand("gzip -dc " + Quote(path) + " > " + Quote(out), status);
+  return status == 0 ? out : std::string();
+}
+
+std::string Job(const Xyz& base, int threads) {
+  char text[1024];
+  std::snprintf(text, sizeof text,
+                "[JOB]\nName=baseline\nType=1\nResultPath=result.bin\nNumFiles=2\nNumPoints=2\n"
+                "NumOccups=2\nNumVectors=1\nNumAntennas=1\nNumReceivers=1\nNumCPUs=%d\n"
+                "[FILE:1]\nName=base.raw\n[FILE:2]\nName=rover.raw\n"
+                "[POINT:1]\nName=BASE\nPosX=%.4f\nPosY=%.4f\nPosZ=%.4f\nType=0\n"
+                "[POINT:2]\nName=ROVER\n[ANTENNA:1]\nName=ANT\n[RECEIVER:1]\nVendor=X\nName=Y\n"
+                "[OCCUP:1]\nFile=1\nPoint=1\nAntenna=1\nReceiver=1\n"
+                "[OCCUP:2]\nFile=2\nPoint=2\nAntenna=1\nReceiver=1\n[VECTOR:1]\nPoints=1,2\n",
+                threads, base[0], base[1], base[2]);
+  return text;
+}
+
+}  // namespace
+
+std::vector<BaselineSet> BaselineSets() {
+  const std::string eval = std::string(VOX_SHARED_DIR) + "/data/gnss-eval";
+  const std::string gnss = std::string(VOX_SHARED_DIR) + "/data/gnss";
+  std::vector<BaselineSet> sets;
+  if (fs::exists(eval + "/mosaic_1m/base.obs.gz")) {
+    const std::string d = eval + "/mosaic_1m";
+    sets.push_back({"mosaic_1m", d + "/base.obs.gz", d + "/rover.obs.gz", d + "/base.nav.gz",
+                    PublishedPosition(d + "/base_position.txt"),
+                    PublishedPosition(d + "/rover_position.txt")});
+  }
+  if (fs::exists(gnss + "/07590920.05o")) {
+    // The header positions; the pair's reference length is 3335.389 m.
+    sets.push_back({"0759_3040", gnss + "/07590920.05o", gnss + "/30400920.05o",
+                    gnss + "/07590920.05n", Xyz{-3976219.5082, 3382372.5671, 3652512.9849},
+                    Xyz{-3978242.4348, 3382841.1715, 3649902.7667}, 3335.389});
+  }
+  if (fs::exists(eval + "/delf_zegv/delf0010.21o.gz")) {
+    const std::string d = eval + "/delf_zegv";
+    sets.push_back({"delf_zegv", d + "/delf0010.21o.gz", d + "/zegv0010.21o.gz",
+                    d + "/cbw10010.21n.gz", Xyz{3924687.2159, 301133.2568, 5001911.1479},
+                    Xyz{3908909.8758, 330933.2631, 5012262.9499}});
+  }
+  return sets;
+}
+
+BaselineFigures RunBaseline(const BaselineSet& set, int threads) {
+  BaselineFigures f;
+  ScratchDir scratch;
+  const std::string dir = scratch.path().string();
+  const std::string nav = Plain(set.nav, dir);
+  for (const auto& [obs, raw] :
+       {std::pair{set.base_obs, "base.raw"}, std::pair{set.rover_obs, "rover.raw"}}) {
+    int status = 0;
+    const std::string out =
+        RunCommand(Quote(VOXRAW_PATH) + " from-rinex " + Quote(Plain(obs, dir)) + " " + Quote(nav) +
+                       " -o " + Quote(dir + "/" + raw) + " 2>&1",
+                   status);
+    if (status != 0) {
+      f.failure = obs + ": " + out;
+      return f;
+    }
+  }
+  WriteFile(dir + "/job.ini", Job(set.base, threads));
+  if (RunProgram(VOXRUN_PATH, {"--quiet", dir + "/job.ini"}) != 0) {
+    f.failure = "voxrun failed";
+    return f;
+  }
+  const tools::ReadResult result = tools::ReadResultFile(dir + "/result.bin");
+  for (const tools::Record& r : result.records) {
+    if (const auto* v = std::get_if<tools::VectorRec>(&r.body)) {
+      f.kind = v->flags & 3u;
+      f.solved = f.kind != 0;
+      f.epochs = v->values_80[1];  // the epochs both receivers have
+      f.baseline = {v->baseline[0], v->baseline[1], v->baseline[2]};
+    }
+    if (const auto* m = std::get_if<tools::MessageRec>(&r.body))
+      if (m->text.rfind("vector 1", 0) == 0) f.message = m->text;
+  }
+  const Xyz truth = {set.rover[0] - set.base[0], set.rover[1] - set.base[1],
+                     set.rover[2] - set.base[2]};
+  f.error =
+      set.length != 0
+          ? std::fabs(Length(f.baseline) - set.length)
+          : Length({f.baseline[0] - truth[0], f.baseline[1] - truth[1], f.baseline[2] - truth[2]});
+  return f;
+}
+
+std::string BaselineHeading() {
+  return "data set     status     error       epochs  message\n";
+}
+
+std::string BaselineRow(const BaselineSet& set, const BaselineFigures& f) {
+  static const char* const kKinds[] = {"none", "fixed", "float", "code"};
+  char text[1200];
+  if (!f.failure.empty()) {
+    std::snprintf(text, sizeof text, "%-12s not run: %s\n", set.name.c_str(), f.failure.c_str());
+  } else if (!f.solved) {
+    std::snprintf(text, sizeof text, "%-12s %-10s %-11s %6u  %s\n", set.name.c_str(), "none", "-",
+                  f.epochs, f.message.c_str());
+  } else {
+    char error[32];
+    std::snprintf(error, sizeof error, "%.1f mm%s", f.error * 1000,
+                  set.length != 0 ? " (len)" : "");
+    std::snprintf(text, sizeof text, "%-12s %-10s %-11s %6u  %s\n", set.name.c_str(),
+                  kKinds[f.kind], error, f.epochs, f.message.c_str());
+  }
+  return text;
+}
+
+}  // namespace vox::test
