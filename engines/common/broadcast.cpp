@@ -184,7 +184,7 @@ KeplerFrame FrameOf(const Broadcast& b) {
       f.mu = kBeidouMu;
       f.omega_e = kBeidouOmegaE;
       f.system_minus_gps = kBeidouMinusGps;
-      f.geostationary = (b.sat & 0xFF) <= kBeidouLastGeostationary;
+      f.geostationary = vox_SatNumber(b.sat) <= kBeidouLastGeostationary;
       break;
     default:
       break;
@@ -199,15 +199,15 @@ bool PlausibleKepler(const vox_GpsOrbitParams& p) {
 }  // namespace
 
 Gnss SystemOf(SatId sat) {
-  const unsigned number = sat & 0xFFu;
-  switch ((sat >> 8) & 7u) {
-    case 0:
+  const unsigned number = vox_SatNumber(sat);
+  switch (vox_SatSystem(sat)) {
+    case VOX_SYS_GPS:
       return number >= kQzssFirst ? Gnss::kQzss : Gnss::kGps;
-    case 1:
+    case VOX_SYS_GLONASS:
       return Gnss::kGlonass;
-    case 2:
+    case VOX_SYS_BDS:
       return Gnss::kBeidou;
-    case 3:
+    case VOX_SYS_GALILEO:
       return Gnss::kGalileo;
     default:
       return Gnss::kSbas;

@@ -26,7 +26,7 @@ void BroadcastStore::Load(uint32_t from, uint32_t to) {
   count_ = 0;
   for (const NumberRange& range : kRanges) {
     for (unsigned n = range.first; n <= range.last; ++n) {
-      const auto sat = static_cast<SatId>((range.system << 8) | n);
+      const SatId sat = vox_MakeSatId(range.system, n);
       void* stream = vox_OpenEphemerisStreamEx(sat, &from, &to);
       if (stream == nullptr) continue;
       vox_EphemerisData rec;

@@ -26,7 +26,7 @@ void PreciseStore::Load(uint32_t from, uint32_t to) {
   const uint32_t end = to + kMargin;
   for (const NumberRange& range : kRanges) {
     for (unsigned n = range.first; n <= range.last; ++n) {
-      const auto sat = static_cast<SatId>((range.system << 8) | n);
+      const SatId sat = vox_MakeSatId(range.system, n);
       by_sat_[sat & (kSlots - 1)].reset();
       void* stream = vox_OpenPreciseEphemerisStreamEx(sat, &start, &end);
       if (stream == nullptr) continue;

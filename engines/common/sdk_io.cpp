@@ -11,9 +11,7 @@ namespace voxeng::io {
 
 namespace {
 
-constexpr uint32_t kOccupationTag = 0x02000000u;
 constexpr double kGpsValidity = 7200.0;  // s either side of toe
-constexpr uint32_t kGridOriginSeconds = 608400;
 
 bool Has(const vox_EpochSatData& s, int value) {
   return (s.presence & (1u << value)) != 0;
@@ -60,7 +58,7 @@ SatObs ToObs(const vox_EpochSatData& s) {
   const Gnss system = SystemOf(s.sat);
   o.id = s.sat;
   o.system = static_cast<int>(system);
-  o.prn = system == Gnss::kGps ? s.sat & 0xFF : 0;
+  o.prn = system == Gnss::kGps ? static_cast<int>(vox_SatNumber(s.sat)) : 0;
   const Slots slots = SlotsOf(system);
   // The engines work in metres.
   o.p1 = Metres(Pick(s, slots.first, 0));
@@ -102,7 +100,8 @@ std::vector<EpochObs> ReadEpochs(uint32_t occupation_id, uint32_t interval_ms, c
     std::memset(&s, 0, sizeof s);
     while (vox_GetEpochDataEx(stream, &s)) {
       const Gnss system = SystemOf(s.sat);
-      const bool gps = system == Gnss::kGps && (s.sat & 0xFF) >= 1 && (s.sat & 0xFF) <= 32;
+      const unsigned number = vox_SatNumber(s.sat);
+      const bool gps = system == Gnss::kGps && number >= 1 && number <= 32;
       const bool other_cdma =
           system == Gnss::kQzss || system == Gnss::kGalileo || system == Gnss::kBeidou;
       if (gps || (all_systems && other_cdma)) {
@@ -115,16 +114,17 @@ std::vector<EpochObs> ReadEpochs(uint32_t occupation_id, uint32_t interval_ms, c
   }
   vox_CloseEpochStream(stream);
   if (interval_ms == 0 || epochs.empty()) return epochs;
-  // The grid vox thins on counts from a multiple of kGridOriginSeconds; so does this one, so
-  // that exactly tagged data keeps the epochs it always kept.
+  // The grid vox thins on counts from vox_EpochGridBase; so does this one, so that exactly
+  // tagged data keeps the epochs it always kept.
   const uint32_t start = from ? from->seconds : epochs.front().time.seconds;
-  return ThinEpochs(std::move(epochs), interval_ms, start - start % kGridOriginSeconds);
+  return ThinEpochs(std::move(epochs), interval_ms, vox_EpochGridBase(start));
 }
 
 void Ephemerides::Load(uint32_t from, uint32_t to) {
   for (int prn = 1; prn <= 32; ++prn) {
     by_prn_[prn].clear();
-    void* stream = vox_OpenEphemerisStreamEx(static_cast<SatId>(prn), &from, &to);
+    void* stream = vox_OpenEphemerisStreamEx(vox_MakeSatId(VOX_SYS_GPS, static_cast<unsigned>(prn)),
+                                             &from, &to);
     if (stream == nullptr) continue;
     vox_EphemerisData rec;
     while (vox_GetNextEphemerisEx(stream, &rec)) {
@@ -160,7 +160,7 @@ bool Ephemerides::Empty() const {
 std::optional<Occupation> GetOccupation(uint32_t occupation_id) {
   vox_OccupationData d;
   std::memset(&d, 0, sizeof d);
-  d.id = occupation_id | kOccupationTag;
+  d.id = vox_ItemId(VOX_TAG_OCCUPATION, occupation_id);
   d.mask = VOX_OCC_EPOCHS | VOX_OCC_L1_OFFSETS | VOX_OCC_NAME;
   if (!vox_GetOccupationData(&d)) return std::nullopt;
   Occupation o;

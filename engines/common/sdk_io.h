@@ -19,9 +19,9 @@
 namespace voxeng::io {
 
 // Message kinds as the engines pass them to the context's message callback.
-inline constexpr uint32_t kInfo = 1;
-inline constexpr uint32_t kWarning = 2;
-inline constexpr uint32_t kError = 3;
+inline constexpr uint32_t kInfo = VOX_MSG_INFO;
+inline constexpr uint32_t kWarning = VOX_MSG_WARNING;
+inline constexpr uint32_t kError = VOX_MSG_ERROR;
 
 // The engine's stop request: set by _eng_BreakProcess (from any callback's thread), read by
 // the loops of every processing call.

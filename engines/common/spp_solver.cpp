@@ -58,7 +58,8 @@ constexpr int kBeidou3Group = kGnssCount;
 
 int ClockGroupOf(const SppObservation& o) {
   const int precise = o.precise != nullptr ? kSppBroadcastClocks : 0;
-  if (o.system == Gnss::kBeidou && (o.sat & 0xFF) >= kBeidou3First) return kBeidou3Group + precise;
+  if (o.system == Gnss::kBeidou && vox_SatNumber(o.sat) >= kBeidou3First)
+    return kBeidou3Group + precise;
   return static_cast<int>(o.system) + precise;
 }
 
@@ -67,7 +68,7 @@ double Elevation(const Vec3& los, double range, const Vec3& up) {
 }
 
 bool Geostationary(const SppObservation& o) {
-  return o.system == Gnss::kBeidou && (o.sat & 0xFF) <= 5;
+  return o.system == Gnss::kBeidou && vox_SatNumber(o.sat) <= 5;
 }
 
 bool Prepare(const SppEpoch& epoch, size_t k, Prepared& p) {

@@ -37,7 +37,7 @@ using io::kWarning;
 
 io::StopRequest g_stop;
 
-constexpr uint32_t kFixed = 1, kFloat = 2, kCode = 3;
+constexpr uint32_t kFixed = VOX_FIX_FIXED, kFloat = VOX_FIX_FLOAT, kCode = VOX_FIX_CODE;
 
 // Beyond this distance from the base the ionosphere differs too much for integer fixing.
 constexpr double kLongBaseline = 20000.0;  // m
@@ -65,8 +65,8 @@ std::vector<Fan> ListFans() {
 
 std::string Label(const Fan& f) {
   char text[180];
-  std::snprintf(text, sizeof text, "fan %u (%s - %s)", f.id & 0xFFFFFFu, f.base_name.c_str(),
-                f.rover_name.c_str());
+  std::snprintf(text, sizeof text, "fan %u (%s - %s)", vox_ItemNumber(VOX_TAG_FAN, f.id),
+                f.base_name.c_str(), f.rover_name.c_str());
   return text;
 }
 
@@ -98,7 +98,7 @@ class FanSolver {
         if (!o || o->epochs == 0) continue;
         if (f_.base_point != 0 && o->point_id == f_.base_point)
           bases.push_back(*o);
-        else if ((o->file_id | 0x04000000u) == (f_.rover_file | 0x04000000u))
+        else if (vox_ItemId(VOX_TAG_FILE, o->file_id) == vox_ItemId(VOX_TAG_FILE, f_.rover_file))
           rovers.push_back(*o);
       }
       vox_CloseROccupStream(stream);
@@ -333,18 +333,7 @@ uint32_t RunGroup(vox_ThreadContext* context, unsigned threads) {
 
 }  // namespace
 
-VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {
-  return VOX_ENGINE_INTERFACE_VERSION;
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineDLLVersion(void) {
-  return 0x00010000u;
-}
-VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineInternalName(void) {
-  return "kra_kinematic";
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {
-  return 2;
-}
+VOX_ENGINE_REQUIRED_EXPORTS(0x00010000u, "kra_kinematic", 2u)
 VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineDescription(void) {
   return "Kinematic GPS positions of a rover file against a base (code, float and fixed phase)";
 }

@@ -50,7 +50,8 @@ struct EpochFix {
 
 std::string Label(const io::Occupation& o) {
   char text[96];
-  std::snprintf(text, sizeof text, "occupation %u (%s)", o.id & 0xFFFFFFu, o.name.c_str());
+  std::snprintf(text, sizeof text, "occupation %u (%s)", vox_ItemNumber(VOX_TAG_OCCUPATION, o.id),
+                o.name.c_str());
   return text;
 }
 
@@ -233,7 +234,7 @@ void ProcessOccupation(const vox_ThreadContext* context) {
     char text[96];
     std::snprintf(text, sizeof text,
                   "occupation %u: unknown or without a raw file; no navigation position",
-                  context->id & 0xFFFFFFu);
+                  vox_ItemNumber(VOX_TAG_OCCUPATION, context->id));
     report.Message(kWarning, text);
     return;
   }
@@ -315,18 +316,7 @@ void ProcessOccupation(const vox_ThreadContext* context) {
 
 }  // namespace
 
-VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {
-  return VOX_ENGINE_INTERFACE_VERSION;
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineDLLVersion(void) {
-  return 0x00010000u;
-}
-VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineInternalName(void) {
-  return "kra_rawfilter";
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {
-  return 0;
-}
+VOX_ENGINE_REQUIRED_EXPORTS(0x00010000u, "kra_rawfilter", 0u)
 VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineDescription(void) {
   return "Single-point positions of every constellation and navigation coordinates per occupation";
 }

@@ -39,7 +39,7 @@ using io::kWarning;
 
 io::StopRequest g_stop;
 
-constexpr uint32_t kFixed = 1, kFloat = 2, kCode = 3;
+constexpr uint32_t kFixed = VOX_FIX_FIXED, kFloat = VOX_FIX_FLOAT, kCode = VOX_FIX_CODE;
 
 // Fewer satellites than this at an epoch cannot place the rover.
 constexpr size_t kMinSatellites = 4;
@@ -74,8 +74,8 @@ std::vector<Vector> ListVectors() {
 
 std::string Label(const Vector& v) {
   char text[180];
-  std::snprintf(text, sizeof text, "vector %u (%s - %s)", v.id & 0xFFFFFFu, v.names[0].c_str(),
-                v.names[1].c_str());
+  std::snprintf(text, sizeof text, "vector %u (%s - %s)", vox_ItemNumber(VOX_TAG_VECTOR, v.id),
+                v.names[0].c_str(), v.names[1].c_str());
   return text;
 }
 
@@ -429,18 +429,7 @@ uint32_t Guarded(vox_ThreadContext* context, uint32_t threads) {
 
 }  // namespace
 
-VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {
-  return VOX_ENGINE_INTERFACE_VERSION;
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineDLLVersion(void) {
-  return 0x00010000u;
-}
-VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineInternalName(void) {
-  return "kra_static";
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {
-  return 1;
-}
+VOX_ENGINE_REQUIRED_EXPORTS(0x00010000u, "kra_static", 1u)
 VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineDescription(void) {
   return "Static GPS baselines from double differences (code, float and fixed L1 phase)";
 }

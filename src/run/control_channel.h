@@ -15,19 +15,21 @@
 #include <cstdint>
 #include <string>
 
+#include "vox/vox_host.h"
+
 namespace vox {
 
 // Command numbers of the control channel.
 enum ControlCommand : uint32_t {
-  kCommandBreak = 0,
-  kCommandPause = 1,
-  kCommandResume = 2,
-  kCommandProgress = 3,
-  kCommandPing = 4,
-  kCommandElapsed = 5,
-  kCommandThreadId = 6,
-  kCommandExitCode = 7,
-  kCommandCallback = 8,
+  kCommandBreak = VOX_CMD_BREAK,
+  kCommandPause = VOX_CMD_PAUSE,
+  kCommandResume = VOX_CMD_RESUME,
+  kCommandProgress = VOX_CMD_PROGRESS,
+  kCommandPing = VOX_CMD_PING,
+  kCommandElapsed = VOX_CMD_ELAPSED,
+  kCommandThreadId = VOX_CMD_THREAD_ID,
+  kCommandExitCode = VOX_CMD_EXIT_CODE,
+  kCommandCallback = VOX_CMD_SET_CALLBACK,
 };
 
 // The title a window has until the pipeline names it after the job.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/gps_time.h"
+#include "vox/vox_host.h"
 
 namespace vox {
 
@@ -20,21 +21,21 @@ struct TTask;
 
 // Exit codes of a job.
 enum ExitCode : uint32_t {
-  kExitDone = 0,
-  kExitJobFileUnreadable = 5,
-  kExitParseFailed = 6,
-  kExitResultFileFailed = 7,
-  kExitPreparationFailed = 8,
-  kExitThreadFailed = 9,
-  kExitBreak = 10,
-  kExitCloseFailed = 11,
-  kExitStillActive = 259,
+  kExitDone = VOX_EXIT_DONE,
+  kExitJobFileUnreadable = VOX_EXIT_JOB_FILE,
+  kExitParseFailed = VOX_EXIT_PARSE,
+  kExitResultFileFailed = VOX_EXIT_RESULT_FILE,
+  kExitPreparationFailed = VOX_EXIT_PREPARATION,
+  kExitThreadFailed = VOX_EXIT_THREAD,
+  kExitBreak = VOX_EXIT_BREAK,
+  kExitCloseFailed = VOX_EXIT_CLOSE,
+  kExitStillActive = VOX_EXIT_STILL_ACTIVE,
 };
 
-// The host callback: (context, code, value); code 3 reports progress, code 7 the exit code.
+// The host callback: (context, code, value); the codes say what value carries.
 using HostCallbackFn = void (*)(void* context, uint32_t code, uint32_t value);
-constexpr uint32_t kCallbackProgress = 3;
-constexpr uint32_t kCallbackExitCode = 7;
+constexpr uint32_t kCallbackProgress = VOX_CALLBACK_PROGRESS;
+constexpr uint32_t kCallbackExitCode = VOX_CALLBACK_EXIT_CODE;
 
 struct RunState {
   std::atomic<TTask*> current_task{nullptr};

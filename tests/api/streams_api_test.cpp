@@ -62,19 +62,19 @@ TEST_F(StreamsApiTest, VectorStreamOverVectorsWithoutOccupationsEndsAtOnce) {
   third->occupations.Append(new TROccupItem(task.job.FindOccup(3)));
   record.id = 3;
   ASSERT_EQ(vox_GetVectorData(&record), 1);
-  EXPECT_EQ(record.id, 0x08000003u);
+  EXPECT_EQ(record.id, VOX_TAG_VECTOR | 3u);
   EXPECT_STREQ(record.first_point_name, "P2");
-  record.id = 0x08000003;
+  record.id = VOX_TAG_VECTOR | 3u;
   EXPECT_EQ(vox_GetVectorData(&record), 1);
   record.id = 2;
   EXPECT_EQ(vox_GetVectorData(&record), 0);
   EXPECT_EQ(vox_GetVectorData(nullptr), 0);
 
-  void* linked = vox_OpenROccupStream(0x08000003, 1);
+  void* linked = vox_OpenROccupStream(VOX_TAG_VECTOR | 3u, 1);
   ASSERT_NE(linked, nullptr);
   vox_ROccupData occupation{};
   EXPECT_EQ(vox_GetNextROccup(linked, &occupation), 1);
-  EXPECT_EQ(occupation.occupation_id, 0x02000003u);
+  EXPECT_EQ(occupation.occupation_id, VOX_TAG_OCCUPATION | 3u);
   EXPECT_EQ(vox_GetNextROccup(linked, &occupation), 0);
   EXPECT_EQ(vox_CloseROccupStream(linked), 1);
 }
@@ -127,7 +127,7 @@ TEST_F(StreamsApiTest, NavCoordWithoutPointIsStoredButReportsZero) {
   testing::TraceCapture capture;
   EXPECT_EQ(vox_SetNavCoord(4, &in), 0);
   EXPECT_EQ(vox_SetNavCoord(4, nullptr), 0);
-  EXPECT_EQ(vox_GetNavCoord(0x02000004, &out), 1);
+  EXPECT_EQ(vox_GetNavCoord(VOX_TAG_OCCUPATION | 4u, &out), 1);
   EXPECT_EQ(std::memcmp(&in, &out, sizeof(in)), 0);
   EXPECT_EQ(capture.Text(), "set occupation coord #00000004\nget occupation coord #02000004\n");
   EXPECT_EQ(vox_SetNavCoord(9, &in), 0);
@@ -150,7 +150,7 @@ TEST_F(StreamsApiTest, AntennaReceiverAndTrackLookups) {
             test::Fields(1u, "Acme", "SN1"));  // the identifier as passed
 
   vox_TrackData track{};
-  track.id = 0x04000002;
+  track.id = VOX_TAG_FILE | 2u;
   EXPECT_EQ(vox_GetTrackData(&track), 1);
   EXPECT_STREQ(track.file_name, "site2.raw");
   track.id = 3;

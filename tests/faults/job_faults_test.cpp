@@ -98,14 +98,14 @@ TEST_F(JobFaultTest, AnEngineThatNeverReturnsEndsAtABreakWith10) {
   vox_ControlHandle h = RunProcess(WriteJob("FaultMode=hang\n").c_str());
   ASSERT_NE(h, nullptr);
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!EngineEntered() && SendEngineControl(h, VOX_CMD_EXIT_CODE, 0) == 259 &&
+  while (!EngineEntered() && SendEngineControl(h, VOX_CMD_EXIT_CODE, 0) == VOX_EXIT_STILL_ACTIVE &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
   if (!EngineEntered()) {
     WaitForEnd(h);
     SKIP_UNLESS_ENGINE_RAN();
   }
-  EXPECT_EQ(SendEngineControl(h, VOX_CMD_EXIT_CODE, 0), 259u);
+  EXPECT_EQ(SendEngineControl(h, VOX_CMD_EXIT_CODE, 0), VOX_EXIT_STILL_ACTIVE);
   SendEngineControl(h, VOX_CMD_BREAK, 0);
   EXPECT_EQ(WaitForEnd(h, 10s), VOX_EXIT_BREAK);
   const auto records = WholeRecords();
@@ -155,7 +155,7 @@ TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
     });
   }
   const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!EngineEntered() && SendEngineControl(h, VOX_CMD_EXIT_CODE, 0) == 259 &&
+  while (!EngineEntered() && SendEngineControl(h, VOX_CMD_EXIT_CODE, 0) == VOX_EXIT_STILL_ACTIVE &&
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
   std::this_thread::sleep_for(50ms);

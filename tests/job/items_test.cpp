@@ -7,7 +7,7 @@ namespace {
 
 TEST(Items, ReferencesAreSetOnceAndListedWithTheirTarget) {
   TChainItem file(3, "C:\\data\\base.raw", false, true);
-  EXPECT_EQ(file.id, 0x04000003u);
+  EXPECT_EQ(file.id, VOX_TAG_FILE | 3u);
   EXPECT_EQ(file.file_name, "base.raw");
   TPointItem point(2);
   TAntennItem first(1), second(2);

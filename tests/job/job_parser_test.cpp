@@ -218,22 +218,23 @@ TEST_F(JobParserTest, TheTwoPointExampleJob) {
   EXPECT_EQ(binder.loads[0].second, "/opt/vox/lib/kra_static.eng");
   EXPECT_EQ(model.result_path, "/jobs/result.bin");
   ASSERT_EQ(model.files.Count(), 2u);
-  EXPECT_EQ(model.files.head()->id, 0x04000001u);
+  EXPECT_EQ(model.files.head()->id, VOX_TAG_FILE | 1u);
   EXPECT_EQ(model.files.head()->file_name, "base.raw");
   EXPECT_EQ(model.files.head()->path, "/jobs/base.raw");
   EXPECT_EQ(std::tuple(model.points.head()->type, model.points.head()->z),
             std::tuple(0, 5249000.375));
-  EXPECT_EQ(model.FindAntenna(1)->id, 0x80000001u);
+  EXPECT_EQ(model.FindAntenna(1)->id, VOX_TAG_ANTENNA | 1u);
   EXPECT_EQ(model.FindReceiver(1)->name, "R1");
   const TOccupItem* first = model.FindOccup(1);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(std::tuple(first->l1_up, first->name, first->file),
-            std::tuple(1.5, "OCCUP:1", model.FindFile(0x04000001)));
+            std::tuple(1.5, "OCCUP:1", model.FindFile(VOX_TAG_FILE | 1u)));
   EXPECT_TRUE(first->begin == (TimeMs{0, 0}) && first->end == kOpenEnd);
   EXPECT_EQ(model.FindFile(1)->occupations.Count(), 1u);
   const TVectorItem* vector = model.FindVector(1);
   ASSERT_NE(vector, nullptr);
-  EXPECT_EQ(std::tuple(vector->id, vector->occupations.Count()), std::tuple(0x08000001u, 2u));
+  EXPECT_EQ(std::tuple(vector->id, vector->occupations.Count()),
+            std::tuple(VOX_TAG_VECTOR | 1u, 2u));
   EXPECT_EQ(model.FindOccup(3), nullptr);
   EXPECT_EQ(model.FindPoint(3), nullptr);
 }
@@ -260,7 +261,7 @@ TEST_F(JobParserTest, ReoccupiedPointsGetCopiesUnlessReoccupationsAreOn) {
   ASSERT_EQ(model.points.Count(), 4u);
   const TPointItem* copy = model.FindOccup(2)->point;
   EXPECT_EQ(std::tuple(copy->id, copy->base_id, copy->name, copy->x, copy->type),
-            std::tuple(0x01000004u, 0x01000004u, "P2", 10.0, 0));
+            std::tuple(VOX_TAG_POINT | 4u, VOX_TAG_POINT | 4u, "P2", 10.0, 0));
   EXPECT_EQ(copy->occupations.Count(), 1u);
   EXPECT_EQ(model.FindPoint(2)->occupations.Count(), 1u);
   EXPECT_EQ(model.FindOccup(3)->point, model.FindPoint(1));

@@ -32,7 +32,7 @@ unsigned ExState(const vox_OccupationDataEx& r, int system, unsigned n) {
 
 TEST_F(OccupationRecordsTest, StreamYieldsEveryOccupationOnceThenStaysAtTheEnd) {
   OccupationCursor cursor(job.occupations.head());
-  for (uint32_t id : {0x02000001u, 0x02000002u, 0x02000003u})
+  for (uint32_t id : {VOX_TAG_OCCUPATION | 1u, VOX_TAG_OCCUPATION | 2u, VOX_TAG_OCCUPATION | 3u})
     EXPECT_EQ(cursor.Next()->id, id);
   EXPECT_EQ(cursor.Next(), nullptr);
   EXPECT_EQ(cursor.Next(), nullptr);
@@ -50,8 +50,9 @@ TEST_F(OccupationRecordsTest, RequestMaskZeroStillGivesIdentifiersTimesAndCounts
   ASSERT_TRUE(FillOccupationData(job, Occupation(1), r));
   EXPECT_EQ(
       test::Fields(r.mask, r.occupation_id, r.id, r.receiver_id, r.point_id, r.file_id, r.file_id2),
-      test::Fields(VOX_OCC_EPOCHS, 0x02000001u, 0x02000001u, 0x80000001u, 0x01000001u, 0x04000001u,
-                   0x04000001u));
+      test::Fields(VOX_OCC_EPOCHS, VOX_TAG_OCCUPATION | 1u, VOX_TAG_OCCUPATION | 1u,
+                   VOX_TAG_RECEIVER | 1u, VOX_TAG_POINT | 1u, VOX_TAG_FILE | 1u,
+                   (VOX_TAG_FILE | 1u)));
   EXPECT_EQ(test::Fields(r.first_epoch.seconds, r.last_epoch.ms, r.epoch_interval_ms,
                          r.epoch_interval_ms2, r.file_interval_ms, r.epoch_count, r.max_satellites),
             test::Fields(1001u, 500u, 5000u, 5000u, 1000u, 10u, 12u));
@@ -66,7 +67,7 @@ TEST_F(OccupationRecordsTest, OccupationWithoutFileGivesOnlyIdentifiers) {
   r.mask = 0xFFFF;
   EXPECT_FALSE(FillOccupationDataEx(job, *o, r));
   EXPECT_EQ(test::Fields(r.mask, r.occupation_id, r.point_id, r.file_id),
-            test::Fields(0u, 0x02000009u, 0x01000003u, 0u));
+            test::Fields(0u, VOX_TAG_OCCUPATION | 9u, VOX_TAG_POINT | 3u, 0u));
 }
 
 TEST_F(OccupationRecordsTest, DefaultHumidityMeansNoMeteorologicalValues) {
@@ -96,7 +97,7 @@ TEST_F(OccupationRecordsTest, FilledBitsFollowTheRequest) {
   ASSERT_TRUE(FillOccupationData(job, o, r));
   EXPECT_EQ(r.mask, VOX_OCC_EPOCHS | VOX_OCC_ANTENNA_ALT | VOX_OCC_L1_OFFSETS | VOX_OCC_NAME |
                         VOX_OCC_SIGNALS | VOX_OCC_SIGNALS_FILLED);
-  EXPECT_EQ(r.antenna.id, 0x80000001u);
+  EXPECT_EQ(r.antenna.id, VOX_TAG_ANTENNA | 1u);
   float l1[3];
   std::memcpy(l1, reinterpret_cast<const uint8_t*>(&r) + 404, sizeof(l1));
   EXPECT_EQ(test::Fields(l1[0], l1[1], l1[2]), test::Fields(1.25f, -0.5f, 0.75f));
@@ -163,7 +164,7 @@ TEST_F(OccupationRecordsTest, PatternOnlyInSlotFourReachesOnlyTheExtendedRecord)
 TEST_F(OccupationRecordsTest, AntennaRecordCarriesOffsetsUpEastNorthAndAcceptedPatterns) {
   vox_AntennaData r;
   FillAntennaData(*job.FindAntenna(1), r);
-  EXPECT_EQ(r.id, 0x80000001u);
+  EXPECT_EQ(r.id, VOX_TAG_RECEIVER | 1u);
   float l2[3];
   std::memcpy(l2, reinterpret_cast<const uint8_t*>(&r) + 28, sizeof(l2));
   EXPECT_EQ(test::Fields(l2[0], l2[1], l2[2]), test::Fields(0.1f, 0.2f, 0.3f));
@@ -182,7 +183,7 @@ TEST_F(OccupationRecordsTest, LinkedOccupationsOfVectorsAndFans) {
   job.fans.Append(new TFanItem(1, job.FindPoint(1), job.FindFile(2)));
 
   EXPECT_EQ(LinkedOccupations(job, 3, 1)->occupation, &Occupation(3));
-  EXPECT_EQ(LinkedOccupations(job, 0x08000003, 7)->occupation, &Occupation(3));
+  EXPECT_EQ(LinkedOccupations(job, VOX_TAG_VECTOR | 3u, 7)->occupation, &Occupation(3));
   EXPECT_EQ(LinkedOccupations(job, 3, 0), nullptr);  // no fan 3
   EXPECT_EQ(LinkedOccupations(job, 1, 0), nullptr);  // fan 1 has none
 
@@ -190,7 +191,7 @@ TEST_F(OccupationRecordsTest, LinkedOccupationsOfVectorsAndFans) {
   std::memset(&r, 0xCD, sizeof(r));
   FillLinkedOccupation(Occupation(3), r);
   EXPECT_EQ(test::Fields(r.occupation_id3, r.point_id, r.file_id2, r.reserved),
-            test::Fields(0x02000003u, 0x01000002u, 0x04000001u, 0u));
+            test::Fields(VOX_TAG_OCCUPATION | 3u, VOX_TAG_POINT | 2u, VOX_TAG_FILE | 1u, 0u));
   TOccupItem fileless(8);
   FillLinkedOccupation(fileless, r);
   EXPECT_EQ(test::Fields(r.file_id, r.file_id2), test::Fields(0u, 0u));

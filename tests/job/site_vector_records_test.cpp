@@ -38,7 +38,7 @@ TEST_F(SiteRecordsTest, KnownCoordinatesOfTypeZero) {
 }
 
 TEST_F(SiteRecordsTest, PointWithNothingKnownGivesTypeZeroAndItsName) {
-  EXPECT_FALSE(Site(0x01000003));
+  EXPECT_FALSE(Site(VOX_TAG_POINT | 3u));
   EXPECT_EQ(test::Fields(site.site_type, site.x, site.occupation_count, std::string(site.name)),
             test::Fields(VOX_SITE_NONE, 0.0, 0u, "P3"));
 }
@@ -98,7 +98,7 @@ TEST_F(VectorRecordsTest, VectorsWithoutOccupationsAreSkipped) {
   AddVector(3, true);
   AddVector(4, false);
   VectorCursor cursor{job.vectors.head()};
-  EXPECT_EQ(NextVector(cursor)->id, 0x08000003u);
+  EXPECT_EQ(NextVector(cursor)->id, VOX_TAG_VECTOR | 3u);
   EXPECT_EQ(NextVector(cursor), nullptr);
 }
 
@@ -111,7 +111,8 @@ TEST_F(VectorRecordsTest, NamesOf63BytesAreKeptAndLongerOnesCut) {
   FillVectorData(*AddVector(3, true), r);
   EXPECT_EQ(test::Fields(r.id, r.first_point_id, r.second_point_id, std::string(r.first_point_name),
                          std::string(r.second_point_name)),
-            test::Fields(0x08000003u, 0x01000001u, 0x01000002u, name63, std::string(63, 'b')));
+            test::Fields(VOX_TAG_VECTOR | 3u, VOX_TAG_POINT | 1u, VOX_TAG_POINT | 2u, name63,
+                         std::string(63, 'b')));
   EXPECT_EQ(std::count(std::begin(r.reserved), std::end(r.reserved), 0), std::ssize(r.reserved));
 }
 
@@ -122,7 +123,7 @@ TEST_F(VectorRecordsTest, FanRecordNamesTheRoverFileWithoutFolder) {
   FillFanData(*fan, r);
   EXPECT_EQ(test::Fields(r.base_point_id, r.rover_file_id, std::string(r.base_point_name),
                          std::string(r.rover_file_name), r.reserved2),
-            test::Fields(0x01000003u, 0x04000002u, "P3", "site2.raw", 0u));
+            test::Fields(VOX_TAG_POINT | 3u, VOX_TAG_FILE | 2u, "P3", "site2.raw", 0u));
 
   FanCursor cursor(job.fans.head());
   EXPECT_EQ(cursor.Next(), fan);  // a fan without occupations is streamed

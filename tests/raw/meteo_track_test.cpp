@@ -15,7 +15,7 @@ MeteoSampleRecord Sample(uint32_t ms, float pressure) {
 }
 
 TEST(MeteoTrack, PositionWithoutHeightGetsTheEllipsoidalHeight) {
-  TMeteoTrack track(0x04000001);
+  TMeteoTrack track(VOX_TAG_FILE | 1u);
   MeteoPositionRecord p;
   p.flags = MeteoPositionRecord::kXyzBit | 1;  // pressure sensor only
   p.x = 6378137.0 + 250.0;

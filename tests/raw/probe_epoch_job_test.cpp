@@ -213,7 +213,7 @@ TEST_F(ProbeEpochJobTest, EveryEpochAndSatelliteArrivesConverted) {
     const FileCase& f = kFiles[i];
     SCOPED_TRACE(std::string(f.name) + " tag " + std::to_string(f.tag) + (f.utc ? " UTC" : " GPS"));
     char id[16];
-    std::snprintf(id, sizeof id, "%08X", 0x02000001 + i);
+    std::snprintf(id, sizeof id, "%08X", (VOX_TAG_OCCUPATION | 1u) + i);
     const std::string occ = std::string("occ=") + id;
     ASSERT_EQ(WithPrefix(probe_, "epochs " + occ + " open=1 before_find=0").size(), 1u);
     const auto epochs = WithPrefix(probe_, "epoch " + occ + " ");

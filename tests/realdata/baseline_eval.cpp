@@ -9,6 +9,7 @@
 #include "result_reader.h"
 #include "support/process.h"
 #include "support/scratch.h"
+#include "vox/vox_sdk_results.h"
 
 namespace vox::test {
 
@@ -115,7 +116,7 @@ BaselineFigures RunBaseline(const BaselineSet& set, int threads) {
   const tools::ReadResult result = tools::ReadResultFile(dir + "/result.bin");
   for (const tools::Record& r : result.records) {
     if (const auto* v = std::get_if<tools::VectorRec>(&r.body)) {
-      f.kind = v->flags & 3u;
+      f.kind = v->flags & VOX_FIX_KIND_MASK;
       f.solved = f.kind != 0;
       f.epochs = v->values_80[1];  // the epochs both receivers have
       f.baseline = {v->baseline[0], v->baseline[1], v->baseline[2]};

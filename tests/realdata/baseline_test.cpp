@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "baseline_eval.h"
+#include "vox/vox_sdk_results.h"
 
 namespace vox::test {
 namespace {
@@ -28,7 +29,7 @@ std::optional<BaselineSet> Set(const std::string& name) {
   const auto set = Set(name)
 #endif
 
-constexpr unsigned kFixed = 1;
+constexpr unsigned kFixed = VOX_FIX_FIXED;
 
 // Five minutes at 1 Hz, five systems: the fix must hold the published difference to 3 mm with
 // GPS, Galileo and BeiDou taking part (the file's one QZSS satellite has no orbit), and the

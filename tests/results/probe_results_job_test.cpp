@@ -254,7 +254,7 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
   EXPECT_EQ(std::tuple(fan1.number, fan1.flags, fan1.has_span), std::tuple(1u, 0x80000000u, false));
   const auto& fan2 = std::get<tools::FanRec>(r[9].body);
   EXPECT_EQ(std::tuple(fan2.number, fan2.flags, fan2.has_span, fan2.fan_id),
-            std::tuple(1u, 0x80000000u, true, 0x10000001u));
+            std::tuple(1u, 0x80000000u, true, VOX_TAG_FAN | 1u));
   ExpectSpan(fan2.span, FanSpan(), false, "Span-F-12345678");
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(fan1.position[i], kFan1[i]);

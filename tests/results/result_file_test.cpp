@@ -52,7 +52,7 @@ TEST(ResultFileFraming, EmptyFileIsHeaderAndEndRecord) {
 TEST(ResultFileFraming, MessagesAreCutAndNullIsEmpty) {
   const auto records = WrittenRecords("msg.res", [](TResultFile& writer) {
     EXPECT_TRUE(writer.WriteMessage(std::string(300, 'x').c_str(), 1));
-    EXPECT_TRUE(writer.WriteMessage(nullptr, 3));
+    EXPECT_TRUE(writer.WriteMessage(nullptr, VOX_MSG_ERROR));
   });
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1].kind, kKindMessage);
@@ -123,7 +123,7 @@ TEST(ResultFileFraming, PlotDescriptionsAreEncoded) {
 TEST(ResultFileFraming, WritesAfterCloseFail) {
   const std::string path = TempPath("closed.res");
   TResultFile writer(path);
-  EXPECT_FALSE(writer.WriteMessage("x", 1));
+  EXPECT_FALSE(writer.WriteMessage("x", VOX_MSG_INFO));
   EXPECT_FALSE(writer.Close());
 }
 
@@ -133,7 +133,7 @@ TEST(ResultFileFraming, CloseReportsAFailedFinalFlush) {
   files.Fail(test::FileCall::kWrite);
   TResultFile writer(TempPath("full.res"));
   ASSERT_TRUE(writer.Open());
-  writer.WriteMessage("lost", 1);
+  writer.WriteMessage("lost", VOX_MSG_INFO);
   EXPECT_FALSE(writer.Close());
 }
 
@@ -144,7 +144,7 @@ class ResultFileAppend : public testing::Test {
     const std::string path = TempPath("thread.tmp");
     TResultFile thread(path);
     EXPECT_TRUE(thread.Open());
-    thread.WriteMessage("from thread", 1);
+    thread.WriteMessage("from thread", VOX_MSG_INFO);
     const uint8_t sol[8] = {1, 0, 0, 0, 0, 0, 0, 0};
     thread.WriteRecord(kKindSolutionStart, sol, sizeof sol);
     EXPECT_TRUE(thread.Close());
@@ -252,7 +252,7 @@ TEST_F(ResultFileAppend, LargeMergesGiveTheRecordByRecordBytes) {
   const std::string path = TempPath("merged.res");
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
-  ASSERT_TRUE(writer.WriteMessage("job", 1));
+  ASSERT_TRUE(writer.WriteMessage("job", VOX_MSG_INFO));
   EXPECT_EQ(Copied(writer, thread_path), ends.size());
   EXPECT_EQ(Copied(writer, odd_path), 2u);
   // Cut inside the run, in the largest record that follows the cut_after'th: in its head,

@@ -82,7 +82,7 @@ TEST_F(ResultFunctionsTest, ConflictingSecondSolutionReturns2AndIsStillWritten) 
   // 1.02 m away: conflict; its better rms replaces the stored position all the same.
   vox_VectorResult far = Solution(1001.02, 0.001f);
   far.base_rms = 0.0f;
-  EXPECT_EQ(SetVectorResult(writer_, vector_, 0x08000003, &far, lock_), kVectorConflict);
+  EXPECT_EQ(SetVectorResult(writer_, vector_, VOX_TAG_VECTOR | 3u, &far, lock_), kVectorConflict);
   EXPECT_DOUBLE_EQ(p2_->solved_x, 4001001.02);
   EXPECT_EQ(SetVectorResult(writer_, nullptr, 9, &far, lock_), kVectorUnknown);
 
@@ -138,13 +138,13 @@ TEST_F(ResultFunctionsTest, FanResultsWithAndWithoutSpan) {
   EXPECT_EQ(fan_->position[0], 7.0);  // stored even without has_position
   EXPECT_EQ(SetFanResult(writer_, nullptr, 4, &fr), 0);
   vox_CopyDataRec rec{};
-  rec.fan_span.fan_id = 0x10000004;
+  rec.fan_span.fan_id = VOX_TAG_FAN | 4u;
   rec.fan_span.value = 1.0f;
   std::strcpy(rec.fan_span.name, "span");
   EXPECT_EQ(Copy(7, rec, 75), 0);
   EXPECT_EQ(Copy(7, rec, 76), 1);
   fr.has_position = 1;
-  EXPECT_EQ(SetFanResult(writer_, fan_, 0x10000004, &fr), 1);
+  EXPECT_EQ(SetFanResult(writer_, fan_, VOX_TAG_FAN | 4u, &fr), 1);
   const auto records = CloseAndRead();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1].kind, kKindFan);
@@ -157,7 +157,7 @@ TEST_F(ResultFunctionsTest, FanResultsWithAndWithoutSpan) {
   EXPECT_EQ(At<uint32_t>(p, 0), 4u);
   EXPECT_EQ(At<uint32_t>(p, 4), kResultSolved);
   EXPECT_EQ(At<double>(p, 8), 7.0);
-  EXPECT_EQ(At<uint32_t>(p, 32), 0x10000004u);
+  EXPECT_EQ(At<uint32_t>(p, 32), VOX_TAG_FAN | 4u);
 }
 
 TEST(RayFlags, RecordFlagsAndQuality) {

@@ -30,7 +30,7 @@ std::string WriteSampleFile() {
   TResultFile writer(path);
   writer.result_version = 101;
   EXPECT_TRUE(writer.Open());
-  writer.WriteMessage("Can not prepare data", 3);
+  writer.WriteMessage("Can not prepare data", VOX_MSG_ERROR);
   TPointItem p1(1), p2(2);
   p1.name = "BASE";
   TVectorItem vector(3, &p1, &p2);

@@ -28,7 +28,7 @@ struct CallbackPair {
 // Runs first: nothing in this process has run a job yet.
 TEST(ControlChannelTest, BeforeAnyJobExitCodeIsStillActiveAndElapsedZero) {
   const uint64_t w = OpenControlWindow();
-  EXPECT_EQ(SendControlCommand(w, kCommandExitCode, 0), 259u);
+  EXPECT_EQ(SendControlCommand(w, kCommandExitCode, 0), VOX_EXIT_STILL_ACTIVE);
   EXPECT_EQ(SendControlCommand(w, kCommandElapsed, 0), 0u);
   CloseControlWindow(w);
 }

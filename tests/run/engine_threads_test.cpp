@@ -79,7 +79,7 @@ TEST_F(EngineThreadsTest, ThreadWritersReportTheirSumOverTheUnits) {
   ProgressProc(a.writer, 10);
   EXPECT_EQ(task_.worker_progress_sum, 80u);
   EXPECT_EQ(TheRun().progress.load(), 60u);
-  EXPECT_EQ(ProgressProc(a.writer, -5), 0x80000004u);
+  EXPECT_EQ(ProgressProc(a.writer, -5), VOX_TAG_RECEIVER | 4u);
   EXPECT_EQ(task_.worker_progress_sum, 80u);
   EXPECT_EQ(static_cast<TResultFile*>(a.writer)->progress, 10u);
   task_.total_units = 1;
@@ -113,7 +113,7 @@ TEST_F(EngineThreadsTest, CallbacksReturnTheEngineFlagsWithBit31) {
   task_.job.engine_flags = 6;
   EXPECT_EQ(ProgressProc(&task_.result_file, 0), VOX_CALLBACK_DONE | 6u);
   EXPECT_EQ(MessageProc(&task_.result_file, VOX_MSG_INFO, "x"), VOX_CALLBACK_DONE | 6u);
-  EXPECT_EQ(MessageProc(nullptr, 1, "x"), 0u);
+  EXPECT_EQ(MessageProc(nullptr, VOX_MSG_INFO, "x"), 0u);
 }
 
 TEST_F(EngineThreadsTest, NewThreadGetsItsOwnWriterFlagAndCallbacks) {
@@ -136,10 +136,10 @@ TEST_F(EngineThreadsTest, NewThreadGetsItsOwnWriterFlagAndCallbacks) {
 TEST_F(EngineThreadsTest, ThreadFilesAreMergedOneBlockPerThreadInReleaseOrder) {
   vox_ThreadContext a = NewThread();
   vox_ThreadContext b = NewThread();
-  MessageProc(a.writer, 1, "a1");
-  MessageProc(b.writer, 1, "b1");
-  MessageProc(a.writer, 1, "a2");
-  MessageProc(b.writer, 1, "b2");
+  MessageProc(a.writer, VOX_MSG_INFO, "a1");
+  MessageProc(b.writer, VOX_MSG_INFO, "b1");
+  MessageProc(a.writer, VOX_MSG_INFO, "a2");
+  MessageProc(b.writer, VOX_MSG_INFO, "b2");
   EXPECT_EQ(temp_.TempFiles("VOX").size(), 2u);
 
   DeleteThread(task_, &b);
@@ -163,7 +163,7 @@ TEST_F(EngineThreadsTest, ThreadsReleasedAtOnceKeepTheirBlocksWholeBesideLockedR
       InitNewThread(task_, &c);
       const std::string text = "thread " + std::to_string(t);
       for (int i = 0; i < kMessages; ++i)
-        MessageProc(c.writer, 1, text.c_str());
+        MessageProc(c.writer, VOX_MSG_INFO, text.c_str());
       DeleteThread(task_, &c);
     });
   }

@@ -195,7 +195,7 @@ TEST_F(RunApiTest, SecondRunWhileOneRunsIsRefusedWithItsOwnLog) {
     if (log == first_log) continue;
     EXPECT_EQ(vox::test::ReadFile(log), "Program is busy\n");
   }
-  EXPECT_EQ(SendEngineControl(first, VOX_CMD_EXIT_CODE, 0), 259u);
+  EXPECT_EQ(SendEngineControl(first, VOX_CMD_EXIT_CODE, 0), VOX_EXIT_STILL_ACTIVE);
 
   blocked.Release(vox::test::JobText("Blocked", "blocked.res"));
   EXPECT_EQ(WaitForEnd(first), 0u);

@@ -92,7 +92,7 @@ TEST(ControlWindow, DrivesAJobFromCallbackToBreak) {
   EXPECT_EQ(RunProcess(WriteJob("WinBusy").c_str()), nullptr);
 
   EXPECT_EQ(Command(window, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&g_pair)), 8u);
-  EXPECT_EQ(Command(window, VOX_CMD_EXIT_CODE), 259u);
+  EXPECT_EQ(Command(window, VOX_CMD_EXIT_CODE), VOX_EXIT_STILL_ACTIVE);
   EXPECT_EQ(Command(window, VOX_CMD_PING), 4u);
   EXPECT_EQ(Command(window, 9), 0u);
   EXPECT_NE(Command(window, VOX_CMD_THREAD_ID), 0u);

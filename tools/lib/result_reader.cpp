@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "vox/vox_sdk_results.h"
+
 namespace vox::tools {
 namespace {
 
@@ -112,7 +114,7 @@ VectorRec ReadVector(Cursor& c, bool with_span) {
     v.from_point = c.Get<uint32_t>("from-point");
     v.to_point = c.Get<uint32_t>("to-point");
     v.span = ReadSpan(c);
-    if (v.flags & 0x1000) {
+    if (v.flags & VOX_RESULT_EXTRA_VALUE) {
       v.has_extra = true;
       v.extra_marker = c.Get<uint32_t>("extra marker");
       v.extra = c.Get<float>("extra value");
