@@ -7,18 +7,7 @@
 
 #include "vox/vox_engine.h"
 
-VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {
-  return VOX_ENGINE_INTERFACE_VERSION;
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineDLLVersion(void) {
-  return 1;
-}
-VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineInternalName(void) {
-  return "bench";
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {
-  return 0;
-}
+VOX_ENGINE_REQUIRED_EXPORTS(1u, "bench", 0u)
 
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessOccupation(vox_ThreadContext*) {
   if (const char* calls = std::getenv("VOX_BENCH_CALLS")) {

@@ -57,7 +57,7 @@ std::string Label(const io::Occupation& o) {
 
 std::string SatelliteName(SatId sat) {
   const Gnss system = SystemOf(sat);
-  const unsigned number = (sat & 0xFFu) - (system == Gnss::kQzss ? 32u : 0u);
+  const unsigned number = vox_SatNumber(sat) - (system == Gnss::kQzss ? 32u : 0u);
   char text[8];
   std::snprintf(text, sizeof text, "%s%02u", SystemLetter(system), number);
   return text;

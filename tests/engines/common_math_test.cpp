@@ -344,10 +344,21 @@ std::vector<voxeng::DdEpoch> DdSession(const voxsim::Survey& s, std::vector<Epoc
     dd.t_base = t + base_tag;
     dd.t_rover = t + rover_tag;
     for (size_t i = 0; i < e.orbits.size(); ++i)
-      if (e.seen_base[i] && e.seen_rover[i])
-        dd.sats.push_back({static_cast<int>(s.satellites[i].prn), &e.orbits[i], e.base[i].p1,
-                           e.rover[i].p1, e.base[i].l1, e.rover[i].l1,
-                           e.base[i].new_arc || e.rover[i].new_arc});
+      if (e.seen_base[i] && e.seen_rover[i]) {
+        voxeng::DdSatellite d{static_cast<int>(s.satellites[i].prn),
+                              &e.orbits[i],
+                              e.base[i].p1,
+                              e.rover[i].p1,
+                              e.base[i].l1,
+                              e.rover[i].l1,
+                              e.base[i].new_arc || e.rover[i].new_arc};
+        d.base_code2 = e.base[i].p2;
+        d.rover_code2 = e.rover[i].p2;
+        d.base_phase2 = e.base[i].l2;
+        d.rover_phase2 = e.rover[i].l2;
+        d.slip2 = d.slip;
+        dd.sats.push_back(d);
+      }
     epochs.push_back(std::move(dd));
   }
   return epochs;
@@ -402,6 +413,33 @@ TEST(DoubleDifference, StaticPhaseBaselineFixesToCentimetres) {
   EXPECT_TRUE(sol.fixed) << "ratio " << sol.ratio;
   EXPECT_LT(voxeng::Norm(sol.rover - truth), sol.fixed ? 0.03 : 0.3)
       << "fixed " << sol.fixed << " ratio " << sol.ratio;
+}
+
+// Both frequencies fix together (the position then comes from L1 with its integers held);
+// the ionosphere-free combination, as on a long baseline, stays float and says why, and is
+// still good to centimetres over half an hour.
+TEST(DoubleDifference, DualFrequencyFixesAndIonosphereFreeStaysFloat) {
+  const voxsim::Survey s = TestSurvey(1800, 15);
+  std::vector<EpochData> store;
+  const Vec3 truth = s.rover.Antenna();
+  const auto epochs = DdSession(s, store, truth, false);
+  voxeng::DdOptions dual;
+  dual.signals = {voxeng::Signal::kL1, voxeng::Signal::kL2};
+  const voxeng::BaselineSolution both =
+      voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), truth + Vec3{1, 1, 1}, dual);
+  ASSERT_TRUE(both.ok);
+  EXPECT_TRUE(both.fixed) << both.why_not_fixed;
+  EXPECT_LT(voxeng::Norm(both.rover - truth), 0.03);
+
+  voxeng::DdOptions iono_free;
+  iono_free.signals = {voxeng::Signal::kIonoFree};
+  iono_free.iono_free_code = true;
+  const voxeng::BaselineSolution flt =
+      voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), truth + Vec3{1, 1, 1}, iono_free);
+  ASSERT_TRUE(flt.ok);
+  EXPECT_FALSE(flt.fixed);
+  EXPECT_NE(flt.why_not_fixed.find("ionosphere-free"), std::string::npos) << flt.why_not_fixed;
+  EXPECT_LT(voxeng::Norm(flt.rover - truth), 0.1);
 }
 
 // Over a long session no satellite stays in view throughout, so every reference is missing

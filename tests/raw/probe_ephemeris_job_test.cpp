@@ -196,8 +196,9 @@ voxtools::RawSatPosition Position(uint16_t code, uint32_t ms_of_day, double seed
 
 // The satellites' windows of validity, half widths in seconds (SBAS with rates: 300).
 uint32_t HalfWindow(SatId sat) {
-  const uint32_t by_system[5] = {7200, 900, 3600, 3600, 300};  // GPS GLONASS BDS GALILEO SBAS
-  return by_system[sat >> 8];
+  const uint32_t by_system[VOX_SYS_COUNT] = {7200, 900, 3600, 3600,
+                                             300};  // GPS GLONASS BDS GALILEO SBAS
+  return by_system[vox_SatSystem(sat)];
 }
 
 class ProbeEphemerisJobTest : public ::testing::Test {

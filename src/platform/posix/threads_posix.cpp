@@ -15,11 +15,13 @@
 #include <mutex>
 
 #include "platform/platform.h"
+#include "vox/vox_host.h"
 
 namespace vox::platform {
 namespace {
 
-constexpr uint32_t kStillActive = 259;
+// What a running thread reports, as on Windows; the host API's still-active code is the same.
+constexpr uint32_t kStillActive = VOX_EXIT_STILL_ACTIVE;
 constexpr uint32_t kNoLimit = UINT32_MAX;
 
 // Never destroyed: a thread still running at process exit may signal its end after the
