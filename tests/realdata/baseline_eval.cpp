@@ -1,5 +1,6 @@
 #include "baseline_eval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -50,18 +51,47 @@ std::string Plain(const std::string& path, const std::string& dir) {
   return status == 0 ? out : std::string();
 }
 
-std::string Job(const Xyz& base, int threads) {
+// A job over base.raw and rover.raw with the base known: one static vector, or one fan.
+std::string Job(const Xyz& base, int threads, bool fan) {
   char text[1024];
   std::snprintf(text, sizeof text,
-                "[JOB]\nName=baseline\nType=1\nResultPath=result.bin\nNumFiles=2\nNumPoints=2\n"
-                "NumOccups=2\nNumVectors=1\nNumAntennas=1\nNumReceivers=1\nNumCPUs=%d\n"
+                "[JOB]\nName=baseline\nType=%d\nResultPath=result.bin\nNumFiles=2\nNumPoints=%d\n"
+                "NumOccups=2\n%s\nNumAntennas=1\nNumReceivers=1\nNumCPUs=%d\n"
                 "[FILE:1]\nName=base.raw\n[FILE:2]\nName=rover.raw\n"
-                "[POINT:1]\nName=BASE\nPosX=%.4f\nPosY=%.4f\nPosZ=%.4f\nType=0\n"
-                "[POINT:2]\nName=ROVER\n[ANTENNA:1]\nName=ANT\n[RECEIVER:1]\nVendor=X\nName=Y\n"
+                "[POINT:1]\nName=BASE\nPosX=%.4f\nPosY=%.4f\nPosZ=%.4f\nType=0\n%s"
+                "[ANTENNA:1]\nName=ANT\n[RECEIVER:1]\nVendor=X\nName=Y\n"
                 "[OCCUP:1]\nFile=1\nPoint=1\nAntenna=1\nReceiver=1\n"
-                "[OCCUP:2]\nFile=2\nPoint=2\nAntenna=1\nReceiver=1\n[VECTOR:1]\nPoints=1,2\n",
-                threads, base[0], base[1], base[2]);
+                "[OCCUP:2]\nFile=2\n%sAntenna=1\nReceiver=1\n%s",
+                fan ? 2 : 1, fan ? 1 : 2, fan ? "NumFans=1" : "NumVectors=1", threads, base[0],
+                base[1], base[2], fan ? "" : "[POINT:2]\nName=ROVER\n", fan ? "" : "Point=2\n",
+                fan ? "[FAN:1]\nPoint=1\nRover=2\n" : "[VECTOR:1]\nPoints=1,2\n");
   return text;
+}
+
+// Converts both receivers' files and runs the job in dir; an empty text when it ran, else why
+// not.
+std::string Convert(const BaselineSet& set, const std::string& dir) {
+  const std::string nav = Plain(set.nav, dir);
+  for (const auto& [obs, raw] :
+       {std::pair{set.base_obs, "base.raw"}, std::pair{set.rover_obs, "rover.raw"}}) {
+    int status = 0;
+    const std::string out =
+        RunCommand(Quote(VOXRAW_PATH) + " from-rinex " + Quote(Plain(obs, dir)) + " " + Quote(nav) +
+                       " -o " + Quote(dir + "/" + raw) + " 2>&1",
+                   status);
+    if (status != 0) return obs + ": " + out;
+  }
+  return {};
+}
+
+std::string RunJob(const std::string& dir, const std::string& job) {
+  WriteFile(dir + "/job.ini", job);
+  return RunProgram(VOXRUN_PATH, {"--quiet", dir + "/job.ini"}) == 0 ? std::string()
+                                                                     : "voxrun failed";
+}
+
+Xyz Difference(const Xyz& a, const Xyz& b) {
+  return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
 }  // namespace
@@ -95,28 +125,13 @@ BaselineFigures RunBaseline(const BaselineSet& set, int threads) {
   BaselineFigures f;
   ScratchDir scratch;
   const std::string dir = scratch.path().string();
-  const std::string nav = Plain(set.nav, dir);
-  for (const auto& [obs, raw] :
-       {std::pair{set.base_obs, "base.raw"}, std::pair{set.rover_obs, "rover.raw"}}) {
-    int status = 0;
-    const std::string out =
-        RunCommand(Quote(VOXRAW_PATH) + " from-rinex " + Quote(Plain(obs, dir)) + " " + Quote(nav) +
-                       " -o " + Quote(dir + "/" + raw) + " 2>&1",
-                   status);
-    if (status != 0) {
-      f.failure = obs + ": " + out;
-      return f;
-    }
-  }
-  WriteFile(dir + "/job.ini", Job(set.base, threads));
-  if (RunProgram(VOXRUN_PATH, {"--quiet", dir + "/job.ini"}) != 0) {
-    f.failure = "voxrun failed";
-    return f;
-  }
+  f.failure = Convert(set, dir);
+  if (f.failure.empty()) f.failure = RunJob(dir, Job(set.base, threads, false));
+  if (!f.failure.empty()) return f;
   const tools::ReadResult result = tools::ReadResultFile(dir + "/result.bin");
   for (const tools::Record& r : result.records) {
     if (const auto* v = std::get_if<tools::VectorRec>(&r.body)) {
-      f.kind = v->flags & VOX_FIX_KIND_MASK;
+      f.kind = v->flags & 3u;
       f.solved = f.kind != 0;
       f.epochs = v->values_80[1];  // the epochs both receivers have
       f.baseline = {v->baseline[0], v->baseline[1], v->baseline[2]};
@@ -124,12 +139,34 @@ BaselineFigures RunBaseline(const BaselineSet& set, int threads) {
     if (const auto* m = std::get_if<tools::MessageRec>(&r.body))
       if (m->text.rfind("vector 1", 0) == 0) f.message = m->text;
   }
-  const Xyz truth = {set.rover[0] - set.base[0], set.rover[1] - set.base[1],
-                     set.rover[2] - set.base[2]};
-  f.error =
-      set.length != 0
-          ? std::fabs(Length(f.baseline) - set.length)
-          : Length({f.baseline[0] - truth[0], f.baseline[1] - truth[1], f.baseline[2] - truth[2]});
+  const Xyz truth = Difference(set.rover, set.base);
+  f.error = set.length != 0 ? std::fabs(Length(f.baseline) - set.length)
+                            : Length(Difference(f.baseline, truth));
+  return f;
+}
+
+RayFigures RunKinematicBaseline(const BaselineSet& set) {
+  RayFigures f;
+  ScratchDir scratch;
+  const std::string dir = scratch.path().string();
+  f.failure = Convert(set, dir);
+  if (f.failure.empty()) f.failure = RunJob(dir, Job(set.base, 1, true));
+  if (!f.failure.empty()) return f;
+  const Xyz truth = Difference(set.rover, set.base);
+  double sum2 = 0;
+  const tools::ReadResult result = tools::ReadResultFile(dir + "/result.bin");
+  for (const tools::Record& r : result.records) {
+    if (const auto* ray = std::get_if<tools::RayRec>(&r.body)) {
+      const double e = Length(Difference({ray->offset[0], ray->offset[1], ray->offset[2]}, truth));
+      ++f.rays;
+      f.fixed += (ray->flags & 3u) == 1 ? 1 : 0;
+      sum2 += e * e;
+      f.max = std::max(f.max, e);
+    }
+    if (const auto* m = std::get_if<tools::MessageRec>(&r.body))
+      if (m->text.rfind("fan 1", 0) == 0) f.message = m->text;
+  }
+  if (f.rays > 0) f.rms = std::sqrt(sum2 / f.rays);
   return f;
 }
 

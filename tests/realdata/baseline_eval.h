@@ -36,6 +36,16 @@ struct BaselineFigures {
 
 BaselineFigures RunBaseline(const BaselineSet& set, int threads = 1);
 
+// The same pair as a kinematic fan from the known base: every epoch's ray against the
+// rover's published position.
+struct RayFigures {
+  std::string failure;  // why the set could not be run; empty when it ran
+  unsigned rays = 0, fixed = 0;
+  double rms = 0, max = 0;  // m, 3D error of the rays
+  std::string message;      // the fan's message
+};
+RayFigures RunKinematicBaseline(const BaselineSet& set);
+
 // One line of the table, and its heading.
 std::string BaselineHeading();
 std::string BaselineRow(const BaselineSet& set, const BaselineFigures& f);

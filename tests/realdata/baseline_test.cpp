@@ -49,6 +49,20 @@ TEST(RealBaseline, OneMetrePairFixesToThreeMillimetresOnAnyThreadCount) {
   EXPECT_EQ(two.kind, one.kind);
 }
 
+// The same pair as a fan (the rover taken as moving): every epoch fixed on its own to a
+// centimetre.
+TEST(RealBaseline, OneMetrePairAsAFanFixesEveryRayToACentimetre) {
+  REQUIRE_SET("mosaic_1m", set);
+  const RayFigures f = RunKinematicBaseline(*set);
+  ASSERT_TRUE(f.failure.empty()) << f.failure;
+  std::printf("mosaic_1m as a fan: %u rays, %u fixed, rms %.1f mm, max %.1f mm\n", f.rays, f.fixed,
+              f.rms * 1000, f.max * 1000);
+  EXPECT_EQ(f.rays, 301u) << f.message;
+  EXPECT_EQ(f.fixed, f.rays) << f.message;
+  EXPECT_LT(f.rms, 0.005);
+  EXPECT_LT(f.max, 0.01);
+}
+
 // An hour at 30 s: the fixed length agrees with the pair's reference length.
 TEST(RealBaseline, ThreeKilometrePairFixesItsLengthToFiveMillimetres) {
   REQUIRE_SET("0759_3040", set);
