@@ -369,10 +369,7 @@ TEST(ScanC2, TenAgainstSevenDisablesTenAgainstSixDecides) {
     EXPECT_EQ(run.file->c2_agreeing_mask, 1u << 3);
     EXPECT_EQ(run.file->c2_usable_mask, 1u << 3);
   }
-}
-
-TEST(ScanC2, MeanAndOffsetAreLogged) {
-  ScanRun run;
+  ScanRun run;  // the mean and the offset as logged
   ScanC2Runs(run, {{1, 0, 4}});
   EXPECT_NE(run.log.find("GPS C2-L2: 0.041667 0.000000\nG01 C2-L2: 0.041667 0.000000\n"),
             std::string::npos)
