@@ -122,9 +122,10 @@ TEST(ScanByteOrder, BigEndianTwinGivesIdenticalResults) {
     for (auto *p = a.ephemerides.head(i), *q = b.ephemerides.head(i); p; p = p->next, q = q->next)
       EXPECT_EQ(std::memcmp(&p->data, &q->data, sizeof p->data), 0) << i;
     ASSERT_EQ(a.precise.count(i), b.precise.count(i)) << i;
-    if (const PreciseSample* p = a.precise.first(i))
+    if (const PreciseSample* p = a.precise.first(i)) {
       EXPECT_EQ(std::tuple(p->x, p->clock),
                 std::tuple(b.precise.first(i)->x, b.precise.first(i)->clock));
+    }
   }
   const unsigned e3 = SatIndexOf(MakeSatId(SatSystem::kGalileo, 3));
   EXPECT_EQ(a.precise.count(e3), 1u);
