@@ -187,4 +187,29 @@ BaselineSolution SolvePhaseBaseline(std::span<const DdEpoch> epochs, const Vec3&
   return sol;
 }
 
+bool MostlyDualFrequency(const std::vector<DdEpoch>& epochs) {
+  size_t both = 0, total = 0;
+  for (const DdEpoch& e : epochs)
+    for (const DdSatellite& s : e.sats) {
+      ++total;
+      if (s.base_phase2 != 0 && s.rover_phase2 != 0 && s.base_code2 != 0 && s.rover_code2 != 0)
+        ++both;
+    }
+  return total > 0 && both * 2 >= total;
+}
+
+std::string ChooseSignals(double length, bool dual, const std::string& too_long,
+                          DdOptions& options) {
+  if (length <= kLongBaseline) {
+    options.signals =
+        dual ? std::vector<Signal>{Signal::kL1, Signal::kL2} : std::vector<Signal>{Signal::kL1};
+    return "";
+  }
+  options.fix_integers = false;
+  if (!dual) return too_long + " and has one frequency only";
+  options.signals = {Signal::kIonoFree};
+  options.iono_free_code = true;
+  return too_long + ": ionosphere-free float solution";
+}
+
 }  // namespace voxeng

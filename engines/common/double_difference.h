@@ -65,6 +65,19 @@ struct DdOptions {
   const ParallelFor* parallel = nullptr;  // epoch work over threads; null: the caller's
 };
 
+// Beyond this length the ionosphere no longer cancels between the receivers.
+inline constexpr double kLongBaseline = 20000.0;  // m
+
+// True when most satellite observations carry both frequencies at both receivers.
+bool MostlyDualFrequency(const std::vector<DdEpoch>& epochs);
+
+// Sets options' signals for a baseline `length` m long: both frequencies with integer
+// ambiguities where the data has them; beyond kLongBaseline the ionosphere-free combination,
+// whose ambiguities are not integers, so the solution stays float. Returns why it may not be
+// fixed ("" when it may): `too_long` says how the caller's baseline exceeds the limit.
+std::string ChooseSignals(double length, bool dual, const std::string& too_long,
+                          DdOptions& options);
+
 struct BaselineSolution {
   bool ok = false;
   Vec3 rover{};             // ECEF, m

@@ -39,9 +39,6 @@ io::StopRequest g_stop;
 
 constexpr uint32_t kFixed = VOX_FIX_FIXED, kFloat = VOX_FIX_FLOAT, kCode = VOX_FIX_CODE;
 
-// Beyond this distance from the base the ionosphere differs too much for integer fixing.
-constexpr double kLongBaseline = 20000.0;  // m
-
 struct Fan {
   uint32_t id = 0;
   uint32_t base_point = 0;
@@ -208,38 +205,16 @@ class FanSolver {
     return true;
   }
 
-  // Both frequencies where the data has them; beyond kLongBaseline (the ionosphere no longer
-  // cancels) the ionosphere-free combination, float.
+  // The fan is as long as the rover's farthest code position from the base.
   void ChooseSignals(const std::vector<DdEpoch>& epochs,
                      const std::vector<BaselineSolution>& code) {
-    size_t both = 0, total = 0;
     double longest = 0;
-    for (size_t k = 0; k < epochs.size(); ++k) {
+    for (size_t k = 0; k < epochs.size(); ++k)
       if (code[k].ok) longest = std::max(longest, Norm(code[k].rover - base_antenna_));
-      for (const DdSatellite& s : epochs[k].sats) {
-        ++total;
-        if (s.base_phase2 != 0 && s.rover_phase2 != 0 && s.base_code2 != 0 && s.rover_code2 != 0)
-          ++both;
-      }
-    }
-    const bool dual = total > 0 && both * 2 >= total;
-    if (longest > kLongBaseline) {
-      options_.fix_integers = false;
-      char text[160];
-      std::snprintf(text, sizeof text, "the rover goes %.1f km from the base, more than %.0f km",
-                    longest / 1000, kLongBaseline / 1000);
-      long_reason_ = text;
-      if (dual) {
-        options_.signals = {Signal::kIonoFree};
-        options_.iono_free_code = true;
-        long_reason_ += ": ionosphere-free float solution";
-      } else {
-        long_reason_ += " and has one frequency only";
-      }
-      return;
-    }
-    options_.signals =
-        dual ? std::vector<Signal>{Signal::kL1, Signal::kL2} : std::vector<Signal>{Signal::kL1};
+    char text[160];
+    std::snprintf(text, sizeof text, "the rover goes %.1f km from the base, more than %.0f km",
+                  longest / 1000, kLongBaseline / 1000);
+    long_reason_ = voxeng::ChooseSignals(longest, MostlyDualFrequency(epochs), text, options_);
   }
 
   RayCount WriteRays(const std::vector<DdEpoch>& epochs, const std::vector<BaselineSolution>& code,

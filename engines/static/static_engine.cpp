@@ -43,9 +43,6 @@ constexpr uint32_t kFixed = VOX_FIX_FIXED, kFloat = VOX_FIX_FLOAT, kCode = VOX_F
 
 // Fewer satellites than this at an epoch cannot place the rover.
 constexpr size_t kMinSatellites = 4;
-// Beyond this length the ionosphere differs between the two receivers by more than a fix
-// can bear.
-constexpr double kLongBaseline = 20000.0;  // m
 // Shorter baselines get no relative zenith delay.
 constexpr double kZenithMinLength = 1000.0;  // m
 // No fixed solution can honestly have a larger rms than this.
@@ -231,35 +228,11 @@ class VectorSolver {
     return true;
   }
 
-  // Short baselines: both frequencies with integer ambiguities where the data has them. Long
-  // ones (the ionosphere no longer cancels between the receivers): the ionosphere-free
-  // combination, whose ambiguities are not integers, so the solution stays float.
   void ChooseSignals(double length, const std::vector<DdEpoch>& epochs) {
-    size_t both = 0, total = 0;
-    for (const DdEpoch& e : epochs)
-      for (const DdSatellite& s : e.sats) {
-        ++total;
-        if (s.base_phase2 != 0 && s.rover_phase2 != 0 && s.base_code2 != 0 && s.rover_code2 != 0)
-          ++both;
-      }
-    const bool dual = total > 0 && both * 2 >= total;
-    if (length > kLongBaseline) {
-      char text[160];
-      std::snprintf(text, sizeof text, "the baseline (%.1f km) is longer than %.0f km",
-                    length / 1000, kLongBaseline / 1000);
-      long_reason_ = text;
-      options_.fix_integers = false;
-      if (dual) {
-        options_.signals = {Signal::kIonoFree};
-        options_.iono_free_code = true;
-        long_reason_ += ": ionosphere-free float solution";
-      } else {
-        long_reason_ += " and has one frequency only";
-      }
-      return;
-    }
-    options_.signals =
-        dual ? std::vector<Signal>{Signal::kL1, Signal::kL2} : std::vector<Signal>{Signal::kL1};
+    char text[160];
+    std::snprintf(text, sizeof text, "the baseline (%.1f km) is longer than %.0f km", length / 1000,
+                  kLongBaseline / 1000);
+    long_reason_ = voxeng::ChooseSignals(length, MostlyDualFrequency(epochs), text, options_);
   }
 
   double ReportedRms(const BaselineSolution& s, const std::vector<DdEpoch>& epochs,
