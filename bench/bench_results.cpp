@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -47,7 +48,7 @@ Cost Measure(F&& f) {
 void WriteAndMerge(const std::string& path, int records) {
   vox::TTask task;
   task.result_file.set_path(path);
-  task.result_file.Open();
+  if (!task.result_file.Open()) std::abort();  // figures without a file would mean nothing
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&task, t, records] {
@@ -65,7 +66,7 @@ void WriteAndMerge(const std::string& path, int records) {
   }
   for (std::thread& t : threads)
     t.join();
-  task.result_file.Close();
+  if (!task.result_file.Close()) std::abort();
 }
 
 void PlainCopy(const std::string& from, const std::string& to) {

@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   vox::TResultFile result(result_path.path());
   if (!result.Open()) return 0;
-  const size_t copied = result.Append(thread_file.path());
+  size_t copied = 0;
+  static_cast<void>(result.Append(thread_file.path(), &copied));  // random input may be cut
   if (!result.Close()) return 0;
 
   std::ifstream in(result_path.path(), std::ios::binary);

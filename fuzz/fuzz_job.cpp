@@ -16,8 +16,9 @@ namespace {
 
 class FakeBinder : public vox::EngineBinder {
  public:
-  bool LoadEngine(vox::EngineRole, const std::string& path) override {
-    return !path.empty() && path.back() != '/';
+  vox::Status LoadEngine(vox::EngineRole, const std::string& path) override {
+    if (!path.empty() && path.back() != '/') return vox::Status::Ok();
+    return vox::Status::Failure("not found");
   }
   std::unique_ptr<vox::ParamBlock> CreateJobBlock(vox::EngineRole) override {
     return vox::ParamBlock::Create(64);
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vars.Add("NAME=$(ROOT)/job");
   vars.Add("EMPTY");
   vox::RemoveCarriageReturns(text);
-  vox::SubstituteVariables(text, vars);
+  static_cast<void>(vox::SubstituteVariables(text, vars));
 
   vox::JobParseInput in;
   in.job_folder = "/nonexistent/vox-fuzz/";
@@ -47,6 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FakeBinder binder;
   vox::LeapTable leaps;
   vox::JobModel model;
-  vox::ParseJob(text, in, binder, leaps, model);
+  static_cast<void>(vox::ParseJob(text, in, binder, leaps, model));
   return 0;
 }

@@ -177,7 +177,7 @@ void JobSeeds(const fs::path& out) {
 // A thread or result file with a record of each common kind.
 std::vector<uint8_t> ResultFile(const fs::path& path, bool with_end) {
   vox::TResultFile f(path.string());
-  f.Open();
+  static_cast<void>(f.Open());
   f.WriteMessage("seed message", 0x11);
   f.WriteMessage("nested", 0x22);
   uint8_t payload[200] = {};
@@ -190,10 +190,10 @@ std::vector<uint8_t> ResultFile(const fs::path& path, bool with_end) {
   f.WriteRecord(vox::kKindPlotEpochV101, payload, 20);
   f.WriteRecord(200, payload, 3);
   if (with_end) {
-    f.Close();
+    static_cast<void>(f.Close());
   } else {
     // What a thread leaves when it never gets to close its file.
-    f.Close();
+    static_cast<void>(f.Close());
     fs::resize_file(path, fs::file_size(path) - 5);
   }
   std::ifstream in(path, std::ios::binary);

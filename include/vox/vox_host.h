@@ -60,6 +60,14 @@ typedef struct vox_ControlWindow_* vox_ControlHandle;
 #define VOX_EXIT_CLOSE 11             /* the result file's closing record could not be written */
 #define VOX_EXIT_STILL_ACTIVE 259     /* the job has not ended (also before the first job) */
 
+/* The reason of the most recent job's failure (exit codes 5 to 11), one line, for example
+ *   engine '/x/y.eng': not a loadable library: invalid ELF header
+ *   raw file /data/3040.raw: cannot open: No such file or directory
+ * The engine log carries the same line right after the failure's own trace line. Empty after
+ * a job that ended with 0 and while a job runs; kept after the job has ended until the next
+ * run starts. Copy like GetEngineJobName (below). */
+VOX_API uint32_t GetEngineFailureText(char* buffer, uint32_t capacity);
+
 /* ---------------------------------------------------------------- callback */
 
 /* Called with (context, code, value); the result is ignored. */

@@ -230,6 +230,12 @@ VOX_CHECK_OFFSET(vox_CopyDataRec, satellite_short, 0);
 #define VOX_RESULT_RMS_OVER_LIMIT 0x40000000u /* baseline rms above 1 m + 10 ppm */
 #define VOX_RESULT_REVERSED 0x800u
 #define VOX_RESULT_EXTRA_VALUE 0x1000u /* the record ends with the extra value */
+/* An unsolved vector keeps the engine's reasons from its solution flags: bits 25 to 29 and
+ * bit 18 as they are, and bit 17 or bit 24 as bit 24. */
+#define VOX_RESULT_FAILURE_BITS 0x3E000000u
+#define VOX_RESULT_FAILURE_BIT24 0x01000000u
+#define VOX_RESULT_FAILURE_BIT18 0x00040000u
+#define VOX_SOLUTION_FAILURE_BIT24 0x01020000u /* bit 17 or bit 24 of the solution flags */
 /* Fan records: */
 #define VOX_RESULT_FAN_HAS_POSITION 0x80000000u
 /* Ray records: */

@@ -1,9 +1,10 @@
 // Exported epoch stream functions: the stream lives in the raw room; the navigation solutions
-// an engine reports on it go to the NMEA output of the results room. None of them traces.
+// an engine reports on it go to the NMEA output of the results room. None of them traces but a
+// failing NMEA output (results/nmea_output.h).
 #include <memory>
-#include <new>
 #include <string>
 
+#include "base/boundary_guard.h"
 #include "platform/platform.h"
 #include "raw/epoch_stream.h"
 #include "results/nmea_output.h"
@@ -38,59 +39,67 @@ extern "C" {
 
 VOX_API void* VOX_CALL vox_OpenEpochStream(uint32_t occupation_id, uint32_t interval_ms,
                                            const TimeMs* from, const TimeMs* to) {
-  vox::TTask* task = vox::CurrentTask();
-  if (task == nullptr) return nullptr;
-  vox::TOccupItem* occupation = task->job.FindOccup(occupation_id);
-  if (occupation == nullptr) return nullptr;
-  try {
+  return vox::Guarded(__func__, [&]() -> void* {
+    vox::TTask* task = vox::CurrentTask();
+    if (task == nullptr) return nullptr;
+    vox::TOccupItem* occupation = task->job.FindOccup(occupation_id);
+    if (occupation == nullptr) return nullptr;
     vox::LeapTable& leaps = vox::ProcessLeapTable();
     auto stream = vox::EpochStream::Open(*occupation, leaps, interval_ms, from, to);
     if (!stream) return nullptr;
     return new EpochStreamHandle(std::move(stream), occupation->nmea_path, leaps);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  });
 }
 
 VOX_API int32_t VOX_CALL vox_FindEpoch(void* stream, const TimeMs* time, vox_EpochData* out) {
-  const vox::platform::QuietFloatingPoint quiet;
-  if (stream == nullptr || out == nullptr) return 0;
-  return StreamOf(stream)->Find(time, *out) ? 1 : 0;
+  return vox::Guarded(__func__, [&]() -> int32_t {
+    const vox::platform::QuietFloatingPoint quiet;
+    if (stream == nullptr || out == nullptr) return 0;
+    return StreamOf(stream)->Find(time, *out) ? 1 : 0;
+  });
 }
 
 VOX_API int32_t VOX_CALL vox_GetNextEpoch(void* stream, vox_EpochData* out) {
-  const vox::platform::QuietFloatingPoint quiet;
-  if (stream == nullptr || out == nullptr) return 0;
-  return StreamOf(stream)->GetNext(*out) ? 1 : 0;
+  return vox::Guarded(__func__, [&]() -> int32_t {
+    const vox::platform::QuietFloatingPoint quiet;
+    if (stream == nullptr || out == nullptr) return 0;
+    return StreamOf(stream)->GetNext(*out) ? 1 : 0;
+  });
 }
 
 VOX_API int32_t VOX_CALL vox_GetEpochDataEx(void* stream, vox_EpochSatData* out) {
-  const vox::platform::QuietFloatingPoint quiet;
-  if (stream == nullptr || out == nullptr) return 0;
-  return StreamOf(stream)->GetSatellite(*out) ? 1 : 0;
+  return vox::Guarded(__func__, [&]() -> int32_t {
+    const vox::platform::QuietFloatingPoint quiet;
+    if (stream == nullptr || out == nullptr) return 0;
+    return StreamOf(stream)->GetSatellite(*out) ? 1 : 0;
+  });
 }
 
 VOX_API int32_t VOX_CALL vox_SetEpochNavSolutionEx(void* stream,
                                                    const vox_NavSolutionData* solution) {
-  const vox::platform::QuietFloatingPoint quiet;
-  if (stream == nullptr || solution == nullptr) return 0;
-  EpochStreamHandle* handle = HandleOf(stream);
-  if (!handle->nav_output.Open(handle->nmea_path)) return 0;
-  vox::NmeaFix fix;
-  fix.time = TimeMs{solution->seconds, solution->ms};
-  fix.x = solution->x;
-  fix.y = solution->y;
-  fix.z = solution->z;
-  fix.hdop = static_cast<float>(solution->hdop);
-  fix.satellites = solution->sat_count;
-  fix.quality = 1;
-  handle->nav_output.Write(fix);
-  return 0;
+  return vox::Guarded(__func__, [&]() -> int32_t {
+    const vox::platform::QuietFloatingPoint quiet;
+    if (stream == nullptr || solution == nullptr) return 0;
+    EpochStreamHandle* handle = HandleOf(stream);
+    if (!handle->nav_output.Open(handle->nmea_path)) return 0;
+    vox::NmeaFix fix;
+    fix.time = TimeMs{solution->seconds, solution->ms};
+    fix.x = solution->x;
+    fix.y = solution->y;
+    fix.z = solution->z;
+    fix.hdop = static_cast<float>(solution->hdop);
+    fix.satellites = solution->sat_count;
+    fix.quality = 1;
+    handle->nav_output.Write(fix);
+    return 0;
+  });
 }
 
 VOX_API int32_t VOX_CALL vox_CloseEpochStream(void* stream) {
-  delete HandleOf(stream);
-  return 1;
+  return vox::Guarded(__func__, [&]() -> int32_t {
+    delete HandleOf(stream);
+    return 1;
+  });
 }
 
 }  // extern "C"

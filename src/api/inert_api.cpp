@@ -1,6 +1,6 @@
 // The exports that do nothing. They are kept because engines built against older interfaces
 // import them; each returns at once without reading its arguments or touching anything, and
-// none writes a trace line.
+// none writes a trace line. Nothing in them can throw, so they need no exception guard.
 #include "vox/vox_sdk_inert.h"
 
 extern "C" {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/boundary_guard.h"
 #include "platform/platform.h"
 #include "run/control_channel.h"
 #include "run/run_calls.h"
@@ -39,47 +40,71 @@ uint32_t CopyOut(const std::string& text, char* buffer, uint32_t capacity) {
 extern "C" {
 
 VOX_API vox_ControlHandle RunProcessW(const wchar_t* job_path) {
-  return ToHandle(vox::RunJobFile(FromWide(job_path), {}, false));
+  return vox::Guarded(__func__, [&]() -> vox_ControlHandle {
+    return ToHandle(vox::RunJobFile(FromWide(job_path), {}, false));
+  });
 }
 
 VOX_API vox_ControlHandle RunProcess(const char* job_path) {
-  return ToHandle(vox::RunJobFile(FromAnsi(job_path), {}, false));
+  return vox::Guarded(__func__, [&]() -> vox_ControlHandle {
+    return ToHandle(vox::RunJobFile(FromAnsi(job_path), {}, false));
+  });
 }
 
 VOX_API uint32_t RunProcessAndWaitW(const wchar_t* job_path) {
-  return static_cast<uint32_t>(vox::RunJobFile(FromWide(job_path), {}, true));
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return static_cast<uint32_t>(vox::RunJobFile(FromWide(job_path), {}, true));
+  });
 }
 
 VOX_API uint32_t RunProcessAndWait(const char* job_path) {
-  return static_cast<uint32_t>(vox::RunJobFile(FromAnsi(job_path), {}, true));
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return static_cast<uint32_t>(vox::RunJobFile(FromAnsi(job_path), {}, true));
+  });
 }
 
 VOX_API vox_ControlHandle RunProcessWithVariables(const char* job_path,
                                                   const char* const* variables, uint32_t count) {
-  std::vector<std::string> list;
-  for (uint32_t i = 0; variables != nullptr && i < count; ++i)
-    if (variables[i] != nullptr) list.emplace_back(variables[i]);
-  return ToHandle(vox::RunJobFile(FromAnsi(job_path), list, false));
+  return vox::Guarded(__func__, [&]() -> vox_ControlHandle {
+    std::vector<std::string> list;
+    for (uint32_t i = 0; variables != nullptr && i < count; ++i)
+      if (variables[i] != nullptr) list.emplace_back(variables[i]);
+    return ToHandle(vox::RunJobFile(FromAnsi(job_path), list, false));
+  });
 }
 
 VOX_API uint32_t SendEngineControl(vox_ControlHandle handle, uint32_t command, uintptr_t argument) {
-  return vox::SendControlCommand(FromHandle(handle), command, argument);
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return vox::SendControlCommand(FromHandle(handle), command, argument);
+  });
 }
 
 VOX_API uint32_t GetEngineControlTitle(vox_ControlHandle handle, char* buffer, uint32_t capacity) {
-  return static_cast<uint32_t>(vox::GetControlWindowTitle(FromHandle(handle), buffer, capacity));
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return static_cast<uint32_t>(vox::GetControlWindowTitle(FromHandle(handle), buffer, capacity));
+  });
 }
 
 VOX_API uint32_t GetEngineJobName(char* buffer, uint32_t capacity) {
-  return CopyOut(vox::LastJobLabels().name, buffer, capacity);
+  return vox::Guarded(
+      __func__, [&]() -> uint32_t { return CopyOut(vox::LastJobLabels().name, buffer, capacity); });
 }
 
 VOX_API uint32_t GetEngineResultPath(char* buffer, uint32_t capacity) {
-  return CopyOut(vox::LastJobLabels().result_path, buffer, capacity);
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CopyOut(vox::LastJobLabels().result_path, buffer, capacity);
+  });
+}
+
+VOX_API uint32_t GetEngineFailureText(char* buffer, uint32_t capacity) {
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CopyOut(vox::LastJobLabels().failure, buffer, capacity);
+  });
 }
 
 }  // extern "C"
 
 VOX_API vox_ControlHandle RunMultiSiteTask(const char* job_text) {
-  return ToHandle(vox::RunJobText(job_text));
+  return vox::Guarded(__func__,
+                      [&]() -> vox_ControlHandle { return ToHandle(vox::RunJobText(job_text)); });
 }

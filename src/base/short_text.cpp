@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "base/scratch_ring.h"
-#include "platform/platform.h"
 
 namespace vox {
 
@@ -14,7 +13,6 @@ namespace {
 // first when fewer than kFormatRoom bytes are left.
 constexpr size_t kFormatReserve = 998;
 constexpr size_t kFormatRoom = 1000;
-constexpr size_t kErrorTextBytes = 256;
 
 }  // namespace
 
@@ -48,26 +46,6 @@ const char* ShortFormat(const char* format, ...) {
   const char* text = ShortFormatV(format, arguments);
   va_end(arguments);
   return text;
-}
-
-const char* SystemErrorText(uint32_t code) {
-  if (code == 0) return nullptr;
-  const std::string text = platform::SystemErrorText(code);
-  if (text.empty()) return nullptr;
-  char* area = TakeFromRing(kErrorTextBytes);
-  const size_t length = text.size() < kErrorTextBytes ? text.size() : kErrorTextBytes - 1;
-  std::memcpy(area, text.data(), length);
-  area[length] = '\0';
-  return area;
-}
-
-const char* LastErrorText() {
-  return SystemErrorText(platform::LastSystemError());
-}
-
-std::string LastErrorString() {
-  const char* text = LastErrorText();
-  return text ? std::string(text) : std::string();
 }
 
 }  // namespace vox

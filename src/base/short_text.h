@@ -2,15 +2,13 @@
 // out as a length byte, the text and a zero byte. A short text is used through a pointer to
 // its first text byte, so it reads as an ordinary C string, and ShortTextLength reads the
 // byte before it. Like everything in the ring, a short text is valid only until the ring
-// wraps: use it at once, copy it to keep it.
-//
-// Also here: the system's error texts, made the same way. Any thread may call everything
-// here; each works on its own ring.
+// wraps: use it at once, copy it to keep it. Any thread may call everything here; each works
+// on its own ring.
 #pragma once
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace vox {
 
@@ -31,13 +29,5 @@ const char* ShortFormat(const char* format, ...)
 #endif
     ;
 const char* ShortFormatV(const char* format, va_list arguments);
-
-// The system's text for an error code, as one line in a 256-byte area of the ring; null for
-// code 0 or when the system has no text for the code.
-const char* SystemErrorText(uint32_t code);
-// The same for the calling thread's last error code.
-const char* LastErrorText();
-// The last error's text as an owned string; empty when there is none.
-std::string LastErrorString();
 
 }  // namespace vox

@@ -1,6 +1,5 @@
 #include "engine/engine.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "base/engine_log.h"
@@ -35,6 +34,14 @@ std::string LastErrorOr(const char* fallback) {
   return text.empty() ? fallback : text;
 }
 
+// The loader's text without the file name it may begin with (the reason's subject names it).
+std::string LoaderText(const std::string& file_name) {
+  std::string text = platform::LastLibraryError();
+  const std::string prefix = file_name + ": ";
+  if (text.starts_with(prefix)) text.erase(0, prefix.size());
+  return text;
+}
+
 template <typename Fn>
 Fn As(void* address) {
   return reinterpret_cast<Fn>(address);
@@ -48,14 +55,24 @@ void* EngineModuleInstance() {
 
 std::unique_ptr<TEngine> TEngine::Load(const std::string& path) {
   std::unique_ptr<TEngine> engine(new TEngine(path));
+  const std::string subject = "engine '" + LogName(path) + "'";
   try {
     engine->Open();
   } catch (const xmsg& failure) {
     engine->ReportFailure(failure.text());
+    // Our own checks set the reason before they throw; anything else came from the engine.
+    if (engine->failure_.ok())
+      engine->failure_ = Status::Failure("raised an exception while loading: " + failure.text());
+  } catch (const std::exception& e) {
+    engine->ReportFailure(LastErrorOr(kUnknownError));
+    engine->failure_ =
+        Status::Failure(std::string("raised an exception while loading: ") + e.what());
   } catch (...) {
     // Whatever the engine threw, the system's last error is the best reason we have.
     engine->ReportFailure(LastErrorOr(kUnknownError));
+    engine->failure_ = Status::Failure("raised an unknown exception while loading");
   }
+  engine->failure_ = engine->failure_.About(subject);
   return engine;
 }
 
@@ -72,8 +89,13 @@ TEngine::~TEngine() {
 void TEngine::Open() {
   library_ = platform::LoadLibrary(file_name_);
   if (library_ == nullptr) {
-    std::string reason = platform::LastLibraryError();
-    throw xmsg(reason.empty() ? kCannotLoad : reason);
+    const std::string log_text = platform::LastLibraryError();
+    const std::string loader_text = LoaderText(file_name_);
+    Fail(log_text.empty() ? kCannotLoad : log_text,
+         !platform::Files().Exists(file_name_)
+             ? Status::Failure("not found")
+             : Status::Failure("not a loadable library: " +
+                               (loader_text.empty() ? std::string(kCannotLoad) : loader_text)));
   }
   ResolveTable();
   CheckRequiredFunctions();
@@ -81,6 +103,11 @@ void TEngine::Open() {
   CheckVersion();
   Message(0, (LogName(file_name_) + ": load").c_str());
   loaded_ = true;
+}
+
+void TEngine::Fail(const std::string& log_text, const Status& reason) {
+  failure_ = reason;
+  throw xmsg(log_text);
 }
 
 void* TEngine::Resolve(const char* name) const {
@@ -99,12 +126,12 @@ void TEngine::ResolveTable() {
     table_[i] = Resolve(kEngineFunctionNames[i]);
 }
 
-void TEngine::CheckRequiredFunctions() const {
+void TEngine::CheckRequiredFunctions() {
   for (EngineFunction f : kRequiredEngineFunctions) {
     if (function(f) != nullptr) continue;
-    char text[96];
-    std::snprintf(text, sizeof text, "INVALID_ENGINE %s", EngineFunctionName(f) + 1);
-    throw xmsg(text);
+    const char* name = EngineFunctionName(f) + 1;
+    Fail(std::string("INVALID_ENGINE ") + name,
+         Status::Failure(std::string("missing entry point ") + name));
   }
 }
 
@@ -117,11 +144,13 @@ void TEngine::InitialiseEngine() const {
   }
 }
 
-void TEngine::CheckVersion() const {
+void TEngine::CheckVersion() {
   const int32_t version =
       As<vox_eng_GetEngineVOXVersion>(function(EngineFunction::kGetEngineVOXVersion))();
-  if (version < VOX_ENGINE_INTERFACE_VERSION) throw xmsg(kObsolete);
-  if (version > VOX_ENGINE_INTERFACE_VERSION) throw xmsg(kUnexpectedVersion);
+  if (version == VOX_ENGINE_INTERFACE_VERSION) return;
+  Fail(version < VOX_ENGINE_INTERFACE_VERSION ? kObsolete : kUnexpectedVersion,
+       Status::Failure("interface version " + std::to_string(version) + ", expected " +
+                       std::to_string(VOX_ENGINE_INTERFACE_VERSION)));
 }
 
 void TEngine::ReportFailure(const std::string& error) const {
@@ -173,10 +202,10 @@ uint32_t TEngine::BreakProcess() {
   return CountedCall<vox_eng_BreakProcess>(EngineFunction::kBreakProcess);
 }
 
-bool LoadEngineInto(std::unique_ptr<TEngine>& holder, const std::string& path) {
+Status LoadEngineInto(std::unique_ptr<TEngine>& holder, const std::string& path) {
   holder.reset();
   holder = TEngine::Load(path);
-  return holder != nullptr;
+  return holder->failure();
 }
 
 }  // namespace vox

@@ -3,8 +3,10 @@
 // An engine is loaded from a completed path (the job room's ResolveModulePath has already
 // put bare names beside this library). Loading never throws: every failure, including an
 // exception raised by the engine's own initialisation or version function, leaves an engine
-// whose loaded() is false, after two lines in the engine log. A library that was mapped but
-// failed a check stays mapped until its TEngine is destroyed, which writes "<file>: unload".
+// whose loaded() is false, after two lines in the engine log, and whose failure() says why
+// in words of its own for each cause (no such file, not a library, wrong interface version,
+// missing entry point, exception). A library that was mapped but failed a check stays mapped
+// until its TEngine is destroyed, which writes "<file>: unload".
 //
 // Threads: loading and destruction happen on the job thread. The counted calls may come from
 // the job thread and from the run room's worker threads at once; the use count is atomic but
@@ -20,6 +22,7 @@
 #include <memory>
 #include <string>
 
+#include "base/status.h"
 #include "engine/engine_functions.h"
 #include "vox/vox_sdk_engine.h"
 
@@ -41,6 +44,8 @@ class TEngine {
 
   // Loaded, and every check passed: the engine may be called.
   bool loaded() const { return loaded_; }
+  // Why loading failed, as "engine '<file>': <reason>"; ok when loaded().
+  const Status& failure() const { return failure_; }
   // The library is mapped (loaded() or not).
   bool mapped() const { return library_ != nullptr; }
   const std::string& file_name() const { return file_name_; }
@@ -69,12 +74,13 @@ class TEngine {
   explicit TEngine(std::string path) : file_name_(std::move(path)) {}
 
   // Maps the library, resolves the table, checks it, initialises the engine and checks its
-  // version; throws xmsg with the failure text.
+  // version; throws xmsg with the engine log's failure text after setting failure_.
   void Open();
+  [[noreturn]] void Fail(const std::string& log_text, const Status& reason);
   void ResolveTable();
-  void CheckRequiredFunctions() const;
+  void CheckRequiredFunctions();
   void InitialiseEngine() const;
-  void CheckVersion() const;
+  void CheckVersion();
   void ReportFailure(const std::string& error) const;
   void* Resolve(const char* name) const;
 
@@ -85,6 +91,7 @@ class TEngine {
   std::atomic<uint32_t> use_count_{1};
   bool loaded_ = false;
   std::string file_name_;
+  Status failure_;
   std::array<void*, kEngineFunctionCount> table_{};
   void* init_engine_ = nullptr;
   void* init_engine_dll_ = nullptr;
@@ -111,9 +118,9 @@ class EngineRef {
 };
 
 // Load into holder: destroys the engine the holder has (with its unload line), then loads a
-// new one from path and stores it. True when a TEngine was created, which is always; its
-// loaded() tells whether it is usable.
-bool LoadEngineInto(std::unique_ptr<TEngine>& holder, const std::string& path);
+// new one from path and stores it (always: a failed engine is kept too, see loaded()). The
+// result is the new engine's failure(), ok when it is usable.
+Status LoadEngineInto(std::unique_ptr<TEngine>& holder, const std::string& path);
 
 // What _eng_InitEngine receives: an opaque handle of this library, stable for the life of
 // the process. On POSIX it is the address of this library's own path as a zero-terminated

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/boundary_guard.h"
 #include "base/engine_log.h"
 #include "engine/engine.h"
 #include "job/engine_binder.h"
@@ -20,18 +21,16 @@ struct FillContext {
   ParamBlock* block;
 };
 
-// Called by the engine from inside _eng_EnumParamName, so nothing may escape it.
+// Called by the engine from inside _eng_EnumParamName, so nothing may escape it; after an
+// exception the parameter keeps its default.
 uint32_t VOX_CALL OnParamName(void* context, uintptr_t /*unused*/, const char* name) {
-  if (context == nullptr || name == nullptr) return 0;
-  try {
+  return Guarded(__func__, [&]() -> uint32_t {
+    if (context == nullptr || name == nullptr) return 0;
     const auto& fill = *static_cast<const FillContext*>(context);
     const std::string value = EngineParameterValue(*fill.section, name);
     if (!value.empty()) fill.engine->SetParam(*fill.block, name, value.c_str());
-  } catch (...) {
-    // An exception must not unwind through the engine's frames; the parameter keeps its
-    // default.
-  }
-  return 0;
+    return 0;
+  });
 }
 
 }  // namespace

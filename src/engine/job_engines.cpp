@@ -9,10 +9,8 @@ JobEngines::~JobEngines() {
   processing_.reset();
 }
 
-bool JobEngines::LoadEngine(EngineRole role, const std::string& path) {
-  std::unique_ptr<TEngine>& slot = Slot(role);
-  LoadEngineInto(slot, path);
-  return slot->loaded();
+Status JobEngines::LoadEngine(EngineRole role, const std::string& path) {
+  return LoadEngineInto(Slot(role), path);
 }
 
 std::unique_ptr<ParamBlock> JobEngines::CreateJobBlock(EngineRole role) {

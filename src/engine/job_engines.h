@@ -22,7 +22,7 @@ class JobEngines final : public EngineBinder {
   JobEngines(const JobEngines&) = delete;
   JobEngines& operator=(const JobEngines&) = delete;
 
-  bool LoadEngine(EngineRole role, const std::string& path) override;
+  Status LoadEngine(EngineRole role, const std::string& path) override;
   std::unique_ptr<ParamBlock> CreateJobBlock(EngineRole role) override;
   bool FillParameters(EngineRole role, const JobSection& section, ParamBlock& block) override;
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "job/items.h"
 #include "job/job_section.h"
 
@@ -26,9 +27,9 @@ class EngineBinder {
   virtual ~EngineBinder() = default;
 
   // Loads the library at path (already completed by ResolveModulePath) as the engine of
-  // role, replacing the one loaded before for that role. True only when the engine is loaded
-  // and passed its checks; the parser then fails the job otherwise.
-  virtual bool LoadEngine(EngineRole role, const std::string& path) = 0;
+  // role, replacing the one loaded before for that role. Ok only when the engine is loaded
+  // and passed its checks; otherwise the reason, and the parser fails the job.
+  virtual Status LoadEngine(EngineRole role, const std::string& path) = 0;
 
   // A new job-level parameter block of the role's engine, initialised by the engine; null
   // when the engine is not loaded or wants no block (block size 0).

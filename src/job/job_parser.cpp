@@ -113,48 +113,53 @@ void ReadJobControl(Context& c) {
 }
 
 // Loads one engine and gives it its job-level block, filled from the current section when
-// fill is set. False (traced) when the engine cannot be loaded.
-bool LoadEngine(Context& c, EngineRole role, const std::string& path, bool fill,
-                std::unique_ptr<ParamBlock>& block) {
-  if (!c.binder.LoadEngine(role, path)) {
+// fill is set. The loader's reason (traced) when the engine cannot be loaded.
+Status LoadEngine(Context& c, EngineRole role, const std::string& path, bool fill,
+                  std::unique_ptr<ParamBlock>& block) {
+  if (Status loaded = c.binder.LoadEngine(role, path); !loaded) {
     Trace("Engine '%s' not found\n", path.c_str());
-    return false;
+    return loaded;
   }
   block = c.binder.CreateJobBlock(role);
   if (block != nullptr && fill) c.binder.FillParameters(role, c.reader, *block);
-  return true;
+  return Status::Ok();
 }
 
-bool LoadEngines(Context& c) {
+Status LoadEngines(Context& c) {
   JobModel& m = c.model;
-  if (!LoadEngine(c, EngineRole::kProcessing, m.engine_path, true, m.engine_params)) return false;
-  if (!m.multi_site || !IsKinematic(m.job_kind)) return true;
+  if (Status s = LoadEngine(c, EngineRole::kProcessing, m.engine_path, true, m.engine_params); !s)
+    return s;
+  if (!m.multi_site || !IsKinematic(m.job_kind)) return Status::Ok();
 
   // The static part of a multi-site kinematic job: [STATIC] names the engine (an empty
   // name there loads nothing) and holds its parameters.
   const bool has_static = c.reader.FindSection("STATIC");
   const std::string name = has_static ? c.reader.GetString("EnginePath") : "kra_mstatic.eng";
   m.static_engine_path = ModulePathValue(c, name);
-  if (!LoadEngine(c, EngineRole::kStatic, m.static_engine_path, has_static, m.static_params))
-    return false;
+  if (Status s =
+          LoadEngine(c, EngineRole::kStatic, m.static_engine_path, has_static, m.static_params);
+      !s)
+    return s;
   c.static_engine_loaded = true;
   c.reader.FindSection("JOB");
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace
 }  // namespace job_parser
 
-bool ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& binder,
-              LeapTable& leaps, JobModel& model) {
+Status ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& binder,
+                LeapTable& leaps, JobModel& model) {
   JobSection reader(text);
-  if (!reader.FindSection("JOB")) return false;
+  if (!reader.FindSection("JOB")) return Status::Failure("job text has no [JOB] section");
   job_parser::Context c{reader, input, binder, model, {}, false};
 
   job_parser::ReadJobHead(c);
   job_parser::ReadJobCounts(c);
   job_parser::ReadJobControl(c);
-  if (!model.raw_filter_only && !job_parser::LoadEngines(c)) return false;
+  if (!model.raw_filter_only) {
+    if (Status s = job_parser::LoadEngines(c); !s) return s;
+  }
   model.omit_count = ParseOmitList(reader.GetString("OmitSV"), "JOB", model.omit_list);
 
   job_parser::ParseFiles(c);
@@ -166,7 +171,7 @@ bool ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& b
   job_parser::ParseFans(c);
 
   leaps.ReadSection(reader);
-  return true;
+  return Status::Ok();
 }
 
 }  // namespace vox

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "job/engine_binder.h"
 #include "job/job_model.h"
 #include "job/leap_seconds.h"
@@ -26,9 +27,9 @@ struct JobParseInput {
   uint32_t cpu_count = 1;
 };
 
-// False only when there is no [JOB] section or an engine cannot be loaded; the model then
-// holds whatever was read before.
-bool ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& binder,
-              LeapTable& leaps, JobModel& model);
+// Fails only when there is no [JOB] section or an engine cannot be loaded (with the engine
+// loader's reason); the model then holds whatever was read before.
+Status ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& binder,
+                LeapTable& leaps, JobModel& model);
 
 }  // namespace vox

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/buf_file.h"
+
 namespace vox {
 
 void VarList::Add(std::string_view definition) {
@@ -50,8 +52,8 @@ bool WalkReferences(std::string_view text, Literal literal, Reference reference)
 
 }  // namespace
 
-bool SubstituteVariables(std::string& text, const VarList& vars) {
-  if (text.find("$(") == std::string::npos) return true;
+Status SubstituteVariables(std::string& text, const VarList& vars) {
+  if (text.find("$(") == std::string::npos) return Status::Ok();
 
   auto value_of = [&vars](std::string_view name) -> std::string_view {
     const Var* var = vars.Find(name);
@@ -63,7 +65,7 @@ bool SubstituteVariables(std::string& text, const VarList& vars) {
   if (!WalkReferences(
           text, [&](std::string_view part) { length += part.size(); },
           [&](std::string_view name) { length += value_of(name).size(); }))
-    return false;
+    return Status::Failure("cannot substitute variables: a \"$(\" is never closed");
 
   std::string result;
   result.reserve(length);
@@ -71,7 +73,23 @@ bool SubstituteVariables(std::string& text, const VarList& vars) {
       text, [&](std::string_view part) { result.append(part); },
       [&](std::string_view name) { result.append(value_of(name)); });
   text = std::move(result);
-  return true;
+  return Status::Ok();
+}
+
+Status ReadJobFile(const std::string& path, std::string& text) {
+  text.clear();
+  TBufFile file;
+  if (!file.OpenRead(path)) return Status::SystemFailure("cannot open");
+  text.reserve(file.file_size());
+  char chunk[16384];
+  while (const uint32_t n = file.Read(chunk, sizeof chunk))
+    text.append(chunk, n);
+  if (file.status() & kFileIoFailed) {
+    // Half a job file is worse than none.
+    text.clear();
+    return Status::SystemFailure("cannot read");
+  }
+  return text.empty() ? Status::Failure("empty") : Status::Ok();
 }
 
 }  // namespace vox

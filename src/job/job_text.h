@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace vox {
 
 // A run variable.
@@ -38,6 +40,10 @@ void RemoveCarriageReturns(std::string& text);
 
 // Replaces every "$(NAME)" by the variable's value (or by nothing for an unknown name);
 // inserted values are not scanned again. An unterminated "$(" fails and leaves text as it was.
-bool SubstituteVariables(std::string& text, const VarList& vars);
+Status SubstituteVariables(std::string& text, const VarList& vars);
+
+// The whole job file as bytes. Fails, with the system's reason, when it cannot be opened or
+// read (text is then empty), and when it is empty.
+Status ReadJobFile(const std::string& path, std::string& text);
 
 }  // namespace vox

@@ -1,6 +1,7 @@
 #include "raw/scan.h"
 
 #include <bit>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -407,6 +408,23 @@ void Dispatch(ScanState& st, uint8_t tag, ByteSpan body, uint32_t position) {
   }
 }
 
+// Keeps the reason a file is not usable, when the caller asked for it.
+void Explain(const ScanSinks& sinks, std::string reason) {
+  if (sinks.failure != nullptr) *sinks.failure = Status::Failure(std::move(reason));
+}
+
+// " - File Header expected\n" as a reason: "file header expected".
+std::string ReasonOfLogLine(std::string_view line) {
+  while (!line.empty() && (line.front() == ' ' || line.front() == '-'))
+    line.remove_prefix(1);
+  while (!line.empty() && line.back() == '\n')
+    line.remove_suffix(1);
+  std::string reason(line);
+  if (!reason.empty())
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+  return reason;
+}
+
 template <typename Order>
 int WalkRecords(ScanState& st, RecordReader& reader) {
   while (reader.next_tag() != kTagEnd) {
@@ -415,6 +433,8 @@ int WalkRecords(ScanState& st, RecordReader& reader) {
       if (st.details) st.details->stop_offset = reader.position();
       if (result == ReadResult::kBadLength) {
         ScanLogf(st.sinks.log, " - Unexpected record length\n");
+        Explain(st.sinks,
+                "unexpected record length at offset " + std::to_string(reader.position()));
         return kScanNotUsable;
       }
       ScanLogf(st.sinks.log, " - Unexpected EOF\n");
@@ -435,6 +455,7 @@ int ScanRawFile(TChainItem& file, const ScanSinks& sinks, TBufFile& buf) {
   const RawStart start = reader.Start();
   if (start.status != 0) {
     ScanLogf(sinks.log, "%s", start.message);
+    if (start.status == kScanNotUsable) Explain(sinks, ReasonOfLogLine(start.message));
     return start.status;
   }
   if (st.details) st.details->order = start.order;
@@ -452,6 +473,7 @@ int ScanRawFile(TChainItem& file, const ScanSinks& sinks, TBufFile& buf) {
 int ScanFile(TChainItem& file, const ScanSinks& sinks) {
   TBufFile buf;
   if (!buf.OpenRead(file.path)) {
+    if (sinks.failure != nullptr) *sinks.failure = Status::SystemFailure("cannot open");
     ScanLogf(sinks.log, "Can not open file: %s\n", file.path.c_str());
     return kScanCannotOpen;
   }
@@ -469,6 +491,9 @@ int ScanFile(TChainItem& file, const ScanSinks& sinks) {
       PreciseStore scratch;
       status = ReadPreciseOrbitFile(buf, scratch);
     }
+    if (status == kScanNotUsable) Explain(sinks, "precise orbit file not usable");
+  } else {
+    Explain(sinks, "neither a raw observation file nor a precise orbit file");
   }
   buf.Close();
   return status;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/sat.h"
+#include "base/status.h"
 #include "job/items.h"
 #include "raw/meteo_track.h"
 #include "raw/raw_records.h"
@@ -47,9 +48,11 @@ struct ScanSinks {
   MeteoTrackList* meteo = nullptr;        // null: meteorological records are not kept
   ScanLogSink log;                        // default: the engine log
   ScanDetails* details = nullptr;
+  Status* failure = nullptr;  // null: the reason of an unusable file is not kept
 };
 
-// Scans file.path; returns a ScanStatus.
+// Scans file.path; returns a ScanStatus. When the file cannot be opened or is not usable, the
+// reason goes to *sinks.failure (if given), the system's error text taken at the failed open.
 int ScanFile(TChainItem& file, const ScanSinks& sinks);
 
 }  // namespace vox

@@ -32,13 +32,20 @@ class NmeaOutput {
   bool Write(const NmeaFix& fix);
   // Flushes and closes the file; false when the last bytes could not be written.
   bool Close();
+  // The solutions are the engine's, so a lost NMEA file does not fail the job, but it is not
+  // lost in silence either: the failed create, the write that failed and a failed closing
+  // flush each write "NMEA output <path>: <reason>" to the engine log, once per output (fixes
+  // dropped before or after, for want of a position or a file, are not traced).
 
   uint32_t sentences() const { return sentences_; }
 
  private:
   enum class State { kNotOpened, kOpened, kFailed };
 
+  void TraceFailure(const Status& failure) const;
+
   LeapTable& leaps_;
+  std::string path_;
   TBufFile file_;
   uint32_t sentences_ = 0;
   State state_ = State::kNotOpened;

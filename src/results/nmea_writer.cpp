@@ -169,16 +169,17 @@ std::string FormatNmeaFix(const NmeaFix& fix, bool first, long zone_seconds,
   return out;
 }
 
-bool WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
-                  LeapTable& leaps) {
-  if (!NmeaOutputGood(output)) return false;
+Status WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
+                    LeapTable& leaps) {
+  if (!NmeaOutputGood(output)) return Status::Failure("not open for writing");
   const bool first = sentence_counter == 0;
   const std::string text =
       FormatNmeaFix(fix, first, first ? NmeaZoneSeconds() : 0, NmeaLeapSeconds(leaps, fix.time));
-  if (text.empty()) return false;
+  if (text.empty()) return Status::Failure("position is not a finite number");
   ++sentence_counter;
   output.Write(text.data(), static_cast<uint32_t>(text.size()));
-  return true;
+  if (!NmeaOutputGood(output)) return Status::SystemFailure("cannot write");
+  return Status::Ok();
 }
 
 }  // namespace vox

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/buf_file.h"
+#include "base/status.h"
 #include "base/time_ms.h"
 #include "job/leap_seconds.h"
 #include "platform/platform.h"
@@ -64,10 +65,11 @@ struct NmeaFix {
 std::string FormatNmeaFix(const NmeaFix& fix, bool first, long zone_seconds, uint32_t leap_seconds);
 
 // Writes one fix to an output whose status is good: the ZDA sentence when the counter is 0,
-// then the GGA sentence, in UTC by the leap table; raises the counter. False (nothing
-// written) when the output's status is not good or the position cannot be written.
-bool WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
-                  LeapTable& leaps);
+// then the GGA sentence, in UTC by the leap table; raises the counter. Fails when the output's
+// status is not good or the position cannot be written (nothing written then), and when this
+// write itself failed (with the system's reason; later writes then fail as not good).
+Status WriteNmeaFix(TBufFile& output, uint32_t& sentence_counter, const NmeaFix& fix,
+                    LeapTable& leaps);
 
 // True when the output is open with a good status.
 inline bool NmeaOutputGood(const TBufFile& output) {

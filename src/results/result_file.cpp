@@ -82,39 +82,63 @@ uint32_t MessageType(uint32_t flags) {
   return kTypes[flags & VOX_MSG_KIND_MASK];
 }
 
-bool TResultFile::Open() {
-  if (!file_.OpenWrite(path_, kModeWrite)) return false;
+Status TResultFile::Open() {
+  first_failure_ = Status::Ok();
+  if (!file_.OpenWrite(path_, kModeWrite)) return Status::SystemFailure("cannot create");
   return WriteHeader();
 }
 
-bool TResultFile::OpenThreadFile() {
+Status TResultFile::OpenThreadFile() {
+  first_failure_ = Status::Ok();
   file_.set_write_buffer_size(kThreadFileBuffer);
-  if (!file_.OpenWrite(path_, kModeWriteKeep)) return false;
-  if (file_.file_size() != 0 && !file_.OpenWrite(path_, kModeWrite)) return false;
+  if (!file_.OpenWrite(path_, kModeWriteKeep)) return Status::SystemFailure("cannot open");
+  if (file_.file_size() != 0 && !file_.OpenWrite(path_, kModeWrite))
+    return Status::SystemFailure("cannot create");
   return WriteHeader();
 }
 
-bool TResultFile::WriteHeader() {
+Status TResultFile::WriteHeader() {
   RecordBuilder header;
   header.Bytes("$YRB", 4).U32(kResultFormatNumber).U16(0);
-  WriteRecord(kKindHeader, header.data(), header.size());
-  return true;
+  if (WriteRecord(kKindHeader, header.data(), header.size())) return Status::Ok();
+  return FailedBecause("cannot write its header");
 }
 
-bool TResultFile::Close() {
-  if (!file_.is_open()) return false;
+Status TResultFile::FailedBecause(std::string_view what) const {
+  return first_failure_.ok() ? Status::Failure(std::string(what)) : first_failure_.About(what);
+}
+
+bool TResultFile::Wrote() {
+  if (good()) return true;
+  // Later writes do nothing and the closing record fails, long after the system's error
+  // text is gone: keep the first failure's reason now.
+  if (first_failure_.ok()) first_failure_ = WriteFailure("cannot write");
+  return false;
+}
+
+Status TResultFile::WriteFailure(std::string_view what) const {
+  // A write that failed in the buffer's flush left the system's error behind; a refused
+  // write (the file not open) has none, and the plain text says enough.
+  return file_.is_open() ? Status::SystemFailure(what) : Status::Failure(std::string(what));
+}
+
+Status TResultFile::Close() {
+  if (!file_.is_open()) return Status::Failure("not open");
   const bool end_written = WriteFramed(kKindEnd, nullptr, 0);
+  Status failure = end_written ? Status::Ok() : FailedBecause("closing record not written");
   // The end record alone is not enough: bytes still waiting in the buffer may fail to reach
   // the disk at the closing flush, and a result file that lost its tail must not be reported
   // as complete.
   const bool flushed = file_.Close();
-  if (!end_written || !flushed) {
+  if (failure.ok() && !flushed) failure = Status::SystemFailure("cannot write its last records");
+  if (!failure.ok()) {
     TrimToWholeRecords(path_);
-    return false;
+    return failure;
   }
   // A file whose folder was removed while it was open takes every write and is gone
   // afterwards; such a result file was not written, whatever the writes said.
-  return platform::Files().Exists(path_);
+  if (!platform::Files().Exists(path_)) return Status::Failure("gone after closing");
+  return Status::Ok();
 }
 
 bool TResultFile::is_open() const {
@@ -146,7 +170,7 @@ bool TResultFile::WriteFramed(uint8_t kind, const uint8_t* payload, size_t count
     if (count != 0) std::memcpy(&frame[3], payload, count);
     le::Store<uint16_t>(&frame[length - 2], length);
     file_.Write(frame, length);
-    return good();
+    return Wrote();
   }
   // Head, payload and tail go to the file one after the other, without a copy of the record
   // in between; after a failed write the later ones do nothing.
@@ -157,7 +181,7 @@ bool TResultFile::WriteFramed(uint8_t kind, const uint8_t* payload, size_t count
   file_.Write(head, sizeof head);
   file_.Write(payload, static_cast<uint32_t>(count));
   file_.Write(tail, sizeof tail);
-  return good();
+  return Wrote();
 }
 
 bool TResultFile::WriteMessage(const char* text, uint32_t flags) {
@@ -173,17 +197,19 @@ bool TResultFile::WriteMessage(const char* text, uint32_t flags) {
   return WriteRecord(kKindMessage, record.data(), record.size());
 }
 
-size_t TResultFile::Append(const std::string& thread_file_path) {
+Status TResultFile::Append(const std::string& thread_file_path, size_t* copied_out) {
+  if (copied_out != nullptr) *copied_out = 0;
   auto file = platform::Files().Open(thread_file_path, platform::FileAccess::kRead,
                                      platform::FileCreation::kOpenExisting);
-  if (!file) return 0;
+  if (!file) return Status::SystemFailure("cannot open thread file " + thread_file_path);
   auto view = platform::LoadWholeFile(*file);
-  if (!view) return 0;
+  if (!view) return Status::SystemFailure("cannot read thread file " + thread_file_path);
   const uint8_t* data = view->data();
   const size_t size = view->size();
   size_t copied = 0;
   size_t at = 0;
   size_t run = 0;  // start of the records checked but not yet written
+  bool ended = false;
   // Writes the checked records before `at` in as few calls as the write size allows.
   const auto write_run = [&] {
     while (run < at) {
@@ -200,7 +226,10 @@ size_t TResultFile::Append(const std::string& thread_file_path) {
     const uint16_t length = le::Load<uint16_t>(data + at + 1);
     if (length < kFrameBytes || length > size - at) break;
     if (le::Load<uint16_t>(data + at + length - 2) != length) break;
-    if (kind == kKindEnd) break;
+    if (kind == kKindEnd) {
+      ended = true;
+      break;
+    }
     if (kind == kKindHeader) {
       write_run();
       run = at + length;  // the header is left out
@@ -210,7 +239,10 @@ size_t TResultFile::Append(const std::string& thread_file_path) {
     at += length;
   }
   write_run();
-  return copied;
+  if (copied_out != nullptr) *copied_out = copied;
+  if (!good()) return FailedBecause("cannot take the records of thread file " + thread_file_path);
+  if (ended) return Status::Ok();
+  return Status::Failure("thread file " + thread_file_path + " ends without its closing record");
 }
 
 }  // namespace vox

@@ -15,8 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/buf_file.h"
+#include "base/status.h"
 #include "vox/vox_sdk_results.h"
 
 namespace vox {
@@ -65,19 +67,19 @@ class TResultFile {
   const std::string& path() const { return path_; }
   void set_path(std::string path) { path_ = std::move(path); }
 
-  // Creates (replacing) the file and writes the header record. False when the file cannot
-  // be created.
-  bool Open();
+  // Creates (replacing) the file and writes the header record. Fails when the file cannot
+  // be created or its header not written, with the system's reason.
+  Status Open();
   // Open for an engine thread's file, which CreateUniqueTempFile made new and empty. The
   // file is kept as it is rather than emptied again (some file systems, ext4 among them,
   // write a file that was emptied out to disk when it is closed, and a thread file is
   // deleted right after the merge), and it is written through the largest buffer the
   // buffer-size rule knows, whatever its volume, as it is private and read back whole. A
   // file that is not empty is replaced as by Open.
-  bool OpenThreadFile();
-  // Writes the end record, then flushes and closes the file. True when the end record and
+  Status OpenThreadFile();
+  // Writes the end record, then flushes and closes the file. Ok when the end record and
   // everything before it reached the file.
-  bool Close();
+  Status Close();
   bool is_open() const;
   // False once any write failed (or the file is not open).
   bool good() const;
@@ -94,8 +96,9 @@ class TResultFile {
 
   // Copies the records of a closed thread file into this writer, leaving out its header and
   // stopping at its end record. A record whose framing does not fit the file ends the copy.
-  // Returns the number of records copied.
-  size_t Append(const std::string& thread_file_path);
+  // Fails when the thread file cannot be read, its records are damaged or this file cannot
+  // take them; *copied (if given) receives the number of records copied either way.
+  Status Append(const std::string& thread_file_path, size_t* copied = nullptr);
 
   // The writer's bookkeeping (see the class comment).
   int32_t nesting_depth = 0;
@@ -106,10 +109,17 @@ class TResultFile {
 
  private:
   bool WriteFramed(uint8_t kind, const uint8_t* payload, size_t count);
-  bool WriteHeader();
+  Status WriteHeader();
+  // After a write: true when the file is still good, else false with the first failure kept.
+  bool Wrote();
+  // what, followed by the reason of the first failed write when there was one.
+  Status FailedBecause(std::string_view what) const;
+  // The failure of the last write, with the system's reason.
+  Status WriteFailure(std::string_view what) const;
 
   std::string path_;
   TBufFile file_;
+  Status first_failure_;  // the first write that failed since the file was opened
 };
 
 // The message type stored for the low four bits of the message flags.

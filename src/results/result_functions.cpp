@@ -73,13 +73,8 @@ uint32_t VectorResultFlags(bool solved, bool reversed, uint32_t f) {
   if (solved) {
     flags = kResultSolved;
   } else {
-    if (f & (1u << 29)) flags |= 0x20000000;
-    if (f & (1u << 28)) flags |= 0x10000000;
-    if (f & (1u << 27)) flags |= 0x08000000;
-    if (f & (1u << 26)) flags |= 0x04000000;
-    if (f & (1u << 25)) flags |= 0x02000000;
-    if (f & ((1u << 17) | (1u << 24))) flags |= 0x01000000;
-    if (f & (1u << 18)) flags |= 0x40000;
+    flags |= f & (VOX_RESULT_FAILURE_BITS | VOX_RESULT_FAILURE_BIT18);
+    if (f & VOX_SOLUTION_FAILURE_BIT24) flags |= VOX_RESULT_FAILURE_BIT24;
   }
   if (reversed) flags += kResultReversed;
   flags += f & 0x3;

@@ -7,7 +7,7 @@
 
 namespace vox {
 
-bool PrepareData(TTask& task) {
+Status PrepareData(TTask& task) {
   JobModel& job = task.job;
   if (job.multi_site) FuseVectors(job.vectors);
 
@@ -16,11 +16,15 @@ bool PrepareData(TTask& task) {
   sinks.precise = &task.precise;
   sinks.meteo = &task.meteo_tracks;
   // Every file is scanned even after one has failed, so that the listing and the engine log
-  // show the whole job.
-  bool usable = true;
+  // show the whole job; the first failure is the reason given.
+  Status usable;
   for (TChainItem* file = job.files.head(); file != nullptr; file = file->next) {
+    Status reason;
+    sinks.failure = &reason;
     const int status = ScanFile(*file, sinks);
-    if (status == kScanCannotOpen || status == kScanNotUsable) usable = false;
+    if ((status == kScanCannotOpen || status == kScanNotUsable) && usable.ok())
+      usable =
+          (reason.ok() ? Status::Failure("not usable") : reason).About("raw file " + file->path);
   }
   WritePreparationListing(task.ephemerides, task.precise, job.occupations, job.vectors);
 

@@ -3,12 +3,14 @@
 // units that drive the progress. Job thread only, before any engine thread exists.
 #pragma once
 
+#include "base/status.h"
+
 namespace vox {
 
 struct TTask;
 
-// True when every raw file scan gave a usable result. Always sets done units to 0 and total
-// units to occupations + vectors + fans.
-bool PrepareData(TTask& task);
+// Ok when every raw file scan gave a usable result, else the first unusable file's reason.
+// Always sets done units to 0 and total units to occupations + vectors + fans.
+Status PrepareData(TTask& task);
 
 }  // namespace vox

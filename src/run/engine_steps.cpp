@@ -50,10 +50,11 @@ bool RunRawFilterStep(TTask& task) {
   task.result_file.WriteMessage("RawFilter", kRawFilterMessage);
 
   // The path goes through the job file's code page and back, as every path from the job
-  // does before it reaches the loader.
+  // does before it reaches the loader. A raw filter that cannot be loaded has said why in the
+  // engine log, and the step's result tells that it did not run.
   std::unique_ptr<TEngine> raw_filter;
-  LoadEngineInto(raw_filter,
-                 platform::PathFromAnsi(platform::AnsiFromPath(task.job.raw_filter_path)));
+  static_cast<void>(LoadEngineInto(
+      raw_filter, platform::PathFromAnsi(platform::AnsiFromPath(task.job.raw_filter_path))));
   bool ran = false;
   {
     EngineRef reference(raw_filter.get());

@@ -6,13 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+
 namespace vox {
 
 struct TTask;
 
-// False when the text is not a job (no [JOB] section) or an engine cannot be loaded. On
+// Fails when the text is not a job (no [JOB] section) or an engine cannot be loaded. On
 // success the task's result writer knows its path and result version.
-bool ParseJobIntoTask(TTask& task, std::string_view text, const std::string& job_path,
-                      uint32_t cpu_count);
+Status ParseJobIntoTask(TTask& task, std::string_view text, const std::string& job_path,
+                        uint32_t cpu_count);
 
 }  // namespace vox

@@ -36,29 +36,46 @@ void ResultError(TTask& task, const char* format, ...) {
   task.result_file.WriteMessage(text, kErrorMessage);
 }
 
-// Steps 4 to 12 on a created task; returns the exit code.
-uint32_t RunTask(TTask& task, TRunContext& context) {
-  if (!ParseJobIntoTask(task, context.job_text, context.job_path, context.cpu_count)) {
-    const std::string error = LastErrorText();
+// A failed run: its exit code, and its reason traced on a line of its own right after the
+// failure's own trace line.
+RunOutcome Failed(uint32_t exit_code, Status reason) {
+  Trace("%s\n", reason.message().c_str());
+  return {exit_code, std::move(reason)};
+}
+
+// The system's text of a failure, as the result file's messages quote it.
+std::string SystemText(const Status& failure) {
+  std::string text = failure.system_text();
+  if (text.size() > kMaxErrorText) text.resize(kMaxErrorText);
+  return text;
+}
+
+// Steps 4 to 12 on a created task.
+RunOutcome RunTask(TTask& task, TRunContext& context) {
+  if (Status parsed = ParseJobIntoTask(task, context.job_text, context.job_path, context.cpu_count);
+      !parsed) {
     Trace("Can not parse input file\n");
-    ResultError(task, "Engine '%s' not found (%s)", task.job.engine_path.c_str(), error.c_str());
-    return kExitParseFailed;
+    // While the result file is not open (always here) the writer refuses the message.
+    ResultError(task, "Engine '%s' not found (%s)", task.job.engine_path.c_str(),
+                parsed.message().c_str());
+    return Failed(kExitParseFailed, std::move(parsed));
   }
   context.job_name = task.job.job_name;
-  StoreJobLabels({task.job.job_name, task.result_file.path()});
+  StoreJobLabels({task.job.job_name, task.result_file.path(), {}});
   context.cpu_count = task.job.thread_count;
 
-  if (!task.result_file.Open()) {
-    const std::string error = LastErrorText();
-    Trace("Can not open result file: %s\n", task.result_file.path().c_str());
-    ResultError(task, "Can not open result file: '%s' (%s)", task.result_file.path().c_str(),
-                error.c_str());
-    return kExitResultFileFailed;
+  const std::string& result_path = task.result_file.path();
+  if (Status opened = task.result_file.Open(); !opened) {
+    Trace("Can not open result file: %s\n", result_path.c_str());
+    ResultError(task, "Can not open result file: '%s' (%s)", result_path.c_str(),
+                SystemText(opened).c_str());
+    return Failed(kExitResultFileFailed, opened.About("result file '" + result_path + "'"));
   }
-  if (!PrepareData(task)) {
+  if (Status prepared = PrepareData(task); !prepared) {
     Trace("Can not prepare data\n");
     ResultError(task, "Can not prepare data");
-    return kExitPreparationFailed;
+    ResultError(task, "%s", prepared.message().c_str());
+    return Failed(kExitPreparationFailed, std::move(prepared));
   }
   SetControlWindowTitle(context.window, task.job.job_name);
 
@@ -68,46 +85,45 @@ uint32_t RunTask(TTask& task, TRunContext& context) {
   // follows on this thread must not inherit them.
   platform::RestoreDefaultFloatingPointMode();
 
-  const bool closed = task.result_file.Close();
+  Status closed = task.result_file.Close();
   TheRun().progress.store(99);
-  if (TheRun().break_flag.load() != 0) return kExitBreak;
-  return closed ? kExitDone : kExitCloseFailed;
+  if (TheRun().break_flag.load() != 0)
+    return Failed(kExitBreak, Status::Failure("a break was requested"));
+  if (!closed) return Failed(kExitCloseFailed, closed.About("result file '" + result_path + "'"));
+  return {kExitDone, Status::Ok()};
 }
 
 }  // namespace
 
-std::string LastErrorText() {
-  std::string text = platform::SystemErrorText(platform::LastSystemError());
-  if (text.size() > kMaxErrorText) text.resize(kMaxErrorText);
-  return text;
-}
-
-uint32_t ReadJobFileAndRun(TRunContext* context) {
-  uint32_t exit_code = kExitJobFileUnreadable;
-  std::string text = ReadWholeFile(context->job_path);
-  if (text.empty()) {
-    Trace("Process fault: %s (%s)\n", context->job_path.c_str(), LastErrorText().c_str());
+RunOutcome ReadJobFileAndRun(TRunContext* context) {
+  RunOutcome outcome{kExitJobFileUnreadable, Status::Ok()};
+  const std::string& path = context->job_path;
+  std::string text;
+  if (Status read = ReadJobFile(path, text); !read) {
+    Trace("Process fault: %s (%s)\n", path.c_str(), SystemText(read).c_str());
+    outcome = Failed(kExitJobFileUnreadable, read.About("job file '" + path + "'"));
   } else {
     RemoveCarriageReturns(text);
-    if (!SubstituteVariables(text, context->variables)) {
-      Trace("Process fault: %s (Cannot substitute variables)\n", context->job_path.c_str());
+    if (Status substituted = SubstituteVariables(text, context->variables); !substituted) {
+      Trace("Process fault: %s (Cannot substitute variables)\n", path.c_str());
+      outcome = Failed(kExitJobFileUnreadable, substituted.About("job file '" + path + "'"));
     } else {
       context->job_text = std::move(text);
       context->AddRef();
-      exit_code = RunPipeline(context);
+      outcome = RunPipeline(context);
     }
   }
   context->Release();
-  return exit_code;
+  return outcome;
 }
 
-uint32_t RunPipeline(TRunContext* context) {
+RunOutcome RunPipeline(TRunContext* context) {
   StoreJobStart(LocalGpsWeekTime());
   auto task = std::make_unique<TTask>();
   task->job.thread_count = context->cpu_count;
   TheRun().current_task.store(task.get(), std::memory_order_release);
 
-  const uint32_t exit_code = RunTask(*task, *context);
+  RunOutcome outcome = RunTask(*task, *context);
 
   CloseControlWindow(context->window);
   // The end time is taken before the task goes, so that command 5 never pairs this job's
@@ -118,7 +134,7 @@ uint32_t RunPipeline(TRunContext* context) {
   CloseEngineLog();
 
   context->Release();
-  return exit_code;
+  return outcome;
 }
 
 }  // namespace vox

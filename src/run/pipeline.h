@@ -5,19 +5,25 @@
 #include <cstdint>
 #include <string>
 
+#include "base/status.h"
+
 namespace vox {
 
 struct TRunContext;
 
+// How a run ended: its exit code and, for the failure codes 5 to 11, the reason, which the
+// engine log has on a line of its own and the host reads through GetEngineFailureText.
+struct RunOutcome {
+  uint32_t exit_code;
+  Status failure;
+};
+
 // Reads the job file of a path run, prepares its text (carriage returns removed, variables
 // substituted) and runs the pipeline: exit code 5 when the file cannot be read or a "$(" is
 // left open. Drops one reference to the context.
-uint32_t ReadJobFileAndRun(TRunContext* context);
+RunOutcome ReadJobFileAndRun(TRunContext* context);
 
 // Runs the prepared job text of the context. Drops one reference to the context.
-uint32_t RunPipeline(TRunContext* context);
-
-// The system's text for the calling thread's last error, one line, at most 255 bytes.
-std::string LastErrorText();
+RunOutcome RunPipeline(TRunContext* context);
 
 }  // namespace vox

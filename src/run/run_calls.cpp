@@ -17,11 +17,13 @@ namespace {
 
 constexpr size_t kJobThreadStack = 0x100000;
 
-uint32_t ThreadEpilogue(uint32_t exit_code) {
+uint32_t ThreadEpilogue(const RunOutcome& outcome) {
   RunState& run = TheRun();
-  run.exit_code.store(exit_code);
+  // The reason is in place before the exit code tells the host that the job has ended.
+  StoreJobFailure(outcome.failure.message());
+  run.exit_code.store(outcome.exit_code);
   run.run_in_flight.store(false);
-  NotifyHost(kCallbackExitCode, exit_code);
+  NotifyHost(kCallbackExitCode, outcome.exit_code);
   return run.exit_code.load();
 }
 
@@ -69,7 +71,9 @@ Started StartJob(TRunContext* context, platform::ThreadProc proc) {
   context->AddRef();
   started.thread = platform::StartThread(proc, context, kJobThreadStack);
   if (!started.thread) {
+    const Status failure = Status::SystemFailure("job thread cannot be started");
     context->Release();
+    StoreJobFailure(failure.message());
     run.exit_code.store(kExitThreadFailed);
     run.run_in_flight.store(false);
     return started;
@@ -88,12 +92,14 @@ void WriteOwnEngineLog(const char* text) {
 }
 
 uint64_t RunJobFile(const std::string& path, const std::vector<std::string>& variables, bool wait) {
-  if (!ClaimRun()) return 0;
-  auto* context = new TRunContext;
+  // The run record is made before the run is claimed: a failed allocation must not leave the
+  // library busy for good.
+  auto context = std::make_unique<TRunContext>();
   context->job_path = path;
   for (const std::string& v : variables)
     context->variables.Add(v);
-  Started started = StartJob(context, FileJobThread);
+  if (!ClaimRun()) return 0;
+  Started started = StartJob(context.release(), FileJobThread);
   if (!wait || started.window == 0) return wait ? 0 : started.window;
   if (!started.thread) {
     Trace("Can not run thread\n");
@@ -106,11 +112,11 @@ uint64_t RunJobFile(const std::string& path, const std::vector<std::string>& var
 }
 
 uint64_t RunJobText(const char* text) {
-  if (!ClaimRun()) return 0;
-  auto* context = new TRunContext;
+  auto context = std::make_unique<TRunContext>();
   context->job_text = text != nullptr ? text : "";
   RemoveCarriageReturns(context->job_text);
-  return StartJob(context, TextJobThread).window;
+  if (!ClaimRun()) return 0;
+  return StartJob(context.release(), TextJobThread).window;
 }
 
 }  // namespace vox

@@ -85,6 +85,11 @@ void StoreJobLabels(JobLabels labels) {
   g_labels = std::move(labels);
 }
 
+void StoreJobFailure(std::string failure) {
+  std::lock_guard lock(g_labels_mutex);
+  g_labels.failure = std::move(failure);
+}
+
 JobLabels LastJobLabels() {
   std::lock_guard lock(g_labels_mutex);
   return g_labels;

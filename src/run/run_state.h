@@ -71,12 +71,15 @@ void StoreJobEnd(const GpsWeekTime& t);
 uint32_t ElapsedSeconds();
 
 // Name and result path of the most recent job, kept after it ends until the next run starts
-// (empty until the job file has been parsed). Guarded by a mutex; any thread.
+// (empty until the job file has been parsed), and the reason it failed (empty unless it
+// ended with one of the failure codes 5 to 11). Guarded by a mutex; any thread.
 struct JobLabels {
   std::string name;
   std::string result_path;
+  std::string failure;
 };
 void StoreJobLabels(JobLabels labels);
+void StoreJobFailure(std::string failure);
 JobLabels LastJobLabels();
 
 }  // namespace vox

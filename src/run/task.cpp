@@ -15,14 +15,15 @@ TTask::~TTask() {
   for (const TResultFile* writer : thread_writers) {
     Trace("thread writer not released: %p\n", static_cast<const void*>(writer));
     auto* owned = const_cast<TResultFile*>(writer);
-    owned->Close();
+    static_cast<void>(owned->Close());
     if (!owned->path().empty()) platform::Files().Remove(owned->path());
     delete owned;
   }
   thread_writers.clear();
   meteo_tracks.Clear();
   solution_lock.Close();
-  result_file.Close();
+  // Closed by the pipeline, which judged it; this only covers a task that ended early.
+  static_cast<void>(result_file.Close());
   current_engine = nullptr;
   engines.reset();
   job.static_params.reset();

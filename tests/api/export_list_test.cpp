@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -99,6 +100,24 @@ TEST(ExportList, EveryExportIsDeclaredInThePublicHeaders) {
     if (!Declares(headers, name)) undeclared.insert(name);
   }
   EXPECT_TRUE(undeclared.empty()) << "not declared in include/vox:\n" << Join(undeclared);
+}
+
+// An exception that crosses an export ends the host's process, so every export that can throw
+// runs its body under the one guard. The inert exports return constants and need none.
+TEST(ExportList, EveryExportRunsUnderTheExceptionGuard) {
+  const std::regex definition(R"(\nVOX_API[^;{]*\{\s*((return\s+)?vox::Guarded\(\s*__func__)?)");
+  std::set<std::string> unguarded;
+  for (const auto& entry : std::filesystem::directory_iterator(VOX_API_SOURCE_DIR)) {
+    if (entry.path().extension() != ".cpp" || entry.path().filename() == "inert_api.cpp") continue;
+    std::ifstream in(entry.path());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string source = text.str();
+    for (std::sregex_iterator m(source.begin(), source.end(), definition), end; m != end; ++m)
+      if (!(*m)[1].matched)
+        unguarded.insert(entry.path().filename().string() + ": " + (*m)[0].str());
+  }
+  EXPECT_TRUE(unguarded.empty()) << Join(unguarded);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class ProbeEngineTest : public ::testing::Test {
       ADD_FAILURE() << "job not parsed";
       return {};
     }
-    task_.result_file.Open();
+    EXPECT_TRUE(task_.result_file.Open());
     TheRun().current_task.store(&task_);
     TEngine* engine = task_.engines->processing();
     if (engine == nullptr || !engine->loaded()) {
@@ -64,7 +64,7 @@ class ProbeEngineTest : public ::testing::Test {
     vox_ThreadContext context = MakeThreadContext(task_, task_.engine_flags(), 1);
     engine->ProcessGroup(&context);
     task_.current_engine = nullptr;
-    task_.result_file.Close();
+    EXPECT_TRUE(task_.result_file.Close());
     return test::FileLines(out_);
   }
 

@@ -6,7 +6,6 @@
 
 #include "base/scratch_ring.h"
 #include "base/short_text.h"
-#include "platform/platform.h"
 
 namespace vox {
 namespace {
@@ -81,19 +80,6 @@ TEST(ShortText, ThreadsFormatIntoTheirOwnRings) {
   b.join();
   EXPECT_TRUE(ok_a);
   EXPECT_TRUE(ok_b);
-}
-
-TEST(ShortText, SystemErrorTexts) {
-  EXPECT_EQ(SystemErrorText(0), nullptr);
-  platform::SetLastSystemError(0);
-  EXPECT_EQ(LastErrorText(), nullptr);
-  EXPECT_EQ(LastErrorString(), "");
-  const std::string expected = platform::SystemErrorText(2);
-  const char* text = SystemErrorText(2);
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(std::string(text), expected.substr(0, 255));
-  platform::SetLastSystemError(2);
-  EXPECT_EQ(LastErrorString(), expected.substr(0, 255));
 }
 
 }  // namespace

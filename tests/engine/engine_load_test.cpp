@@ -21,17 +21,20 @@ struct Failure {
   const char* file;    // under the test engine folder, or "scratch:" + name for a made-up file
   const char* reason;  // expected error text; null: the loader's own text
   bool mapped;         // stays mapped until destroyed
+  const char* cause;   // how failure() begins after "engine '<path>': ", one text per cause
 };
 
 TEST_F(EngineLoad, EveryFailureWritesTwoLinesAndUnloadsOnlyWhatWasMapped) {
   std::ofstream(scratch() / "not_a_library.eng") << "plain text, not a library\n";
   const Failure failures[] = {
-      {"no_such_engine.eng", nullptr, false},
-      {"scratch:not_a_library.eng", nullptr, false},
-      {"test_nocap.eng", "INVALID_ENGINE eng_GetEngineCapability", true},
-      {"test_v21.eng", "OBSOLETE", true},
-      {"test_v23.eng", "UNEXPECTED_VERSION", true},
-      {"test_throw.eng", "UNKNOWN_ERROR", true},
+      {"no_such_engine.eng", nullptr, false, "not found"},
+      {"scratch:not_a_library.eng", nullptr, false, "not a loadable library: "},
+      {"test_nocap.eng", "INVALID_ENGINE eng_GetEngineCapability", true,
+       "missing entry point eng_GetEngineCapability"},
+      {"test_v21.eng", "OBSOLETE", true, "interface version 21, expected 22"},
+      {"test_v23.eng", "UNEXPECTED_VERSION", true, "interface version 23, expected 22"},
+      {"test_throw.eng", "UNKNOWN_ERROR", true,
+       "raised an exception while loading: version unknown"},
   };
   std::vector<std::string> expected;
   for (const Failure& failure : failures) {
@@ -43,6 +46,8 @@ TEST_F(EngineLoad, EveryFailureWritesTwoLinesAndUnloadsOnlyWhatWasMapped) {
     EXPECT_FALSE(engine->loaded()) << path;
     EXPECT_EQ(engine->mapped(), failure.mapped) << path;
     EXPECT_EQ(engine->GetParamBlockSize(), 0u) << "a refused engine is never called";
+    EXPECT_THAT(engine->failure().message(),
+                ::testing::StartsWith("engine '" + path + "': " + failure.cause));
     std::string reason = failure.reason ? failure.reason : "";
     if (!failure.reason) {
       // The loader's text: whatever it is, both lines must carry the same one.

@@ -129,8 +129,8 @@ class ReferenceEngines : public ::testing::Test {
       return {};
     }
     TheRun().current_task.store(task_.get());
-    task_->result_file.Open();
-    PrepareData(*task_);
+    EXPECT_TRUE(task_->result_file.Open());
+    EXPECT_TRUE(PrepareData(*task_));
     if (break_at_start) TheRun().break_flag.store(1);
     platform::SetEngineFloatingPointMode();
     auto raw_filter = TEngine::Load(KRA_RAWFILTER);
@@ -150,7 +150,7 @@ class ReferenceEngines : public ::testing::Test {
       task_->current_engine.store(nullptr);
     }
     platform::RestoreDefaultFloatingPointMode();
-    task_->result_file.Close();
+    EXPECT_TRUE(task_->result_file.Close());
     return Read(folder_ + "/result.bin");
   }
 

@@ -75,7 +75,10 @@ TEST_F(ResultFileFaultTest, AFullDiskFailsTheCloseAndLeavesOnlyWholeRecords) {
       ASSERT_TRUE(f.Open());
       for (int i = 0; i < 400; ++i)
         f.WriteRecord(kKindVector, payload.data(), payload.size());
-      EXPECT_FALSE(f.Close()) << "the close must report the lost records";
+      const Status closed = f.Close();
+      EXPECT_FALSE(closed) << "the close must report the lost records";
+      // The reason is the full disk's, taken when the write failed, not whatever came later.
+      EXPECT_EQ(closed.system_code(), test::ErrorOf(test::FileCall::kWrite)) << closed.message();
       const std::vector<uint8_t> bytes = ReadAll(path);
       EXPECT_LE(bytes.size(), static_cast<size_t>(limit));
       const std::vector<uint8_t> kinds = FramedKinds(bytes);
@@ -131,7 +134,9 @@ TEST_F(ResultFileFaultTest, AThreadFileThatIsCutShortGivesOnlyItsWholeRecords) {
     test::WriteFile(thread_path, std::string(whole.begin(), whole.begin() + cut));
     TResultFile job(scratch_.File("job.res"));
     ASSERT_TRUE(job.Open());
-    const size_t copied = job.Append(thread_path);
+    size_t copied = 0;
+    // Only the whole file, closing record and all, merges without a complaint.
+    EXPECT_EQ(job.Append(thread_path, &copied).ok(), cut == whole.size()) << "cut at " << cut;
     ASSERT_TRUE(job.Close());
     const std::vector<uint8_t> merged = FramedKinds(ReadAll(scratch_.File("job.res")));
     ASSERT_EQ(merged.size(), copied + 2) << "cut at " << cut;
@@ -173,7 +178,11 @@ TEST_F(ResultFileFaultTest, AThreadFileThatCannotBeCreatedCostsOnlyItsOwnRecords
   std::vector<std::string> texts;
   for (const auto& r : test::ReadResultRecords(scratch_.File("job.res")))
     if (r.kind == kKindMessage) texts.push_back(test::MessageText(r));
-  EXPECT_EQ(texts, (std::vector<std::string>{"from the job thread", "from the good thread"}));
+  // The lost thread's records are not lost in silence.
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[0].rfind("Thread results lost: cannot create a temporary file", 0), 0u);
+  EXPECT_EQ(std::vector(texts.begin() + 1, texts.end()),
+            (std::vector<std::string>{"from the job thread", "from the good thread"}));
   EXPECT_TRUE(temp.TempFiles("VOX").empty());
 }
 

@@ -24,9 +24,10 @@ class FakeBinder : public EngineBinder {
     std::map<std::string, std::string> values;
   };
 
-  bool LoadEngine(EngineRole role, const std::string& path) override {
+  Status LoadEngine(EngineRole role, const std::string& path) override {
     loads.push_back({role, path});
-    return !path.empty() && path.back() != '/' && path != missing;
+    if (!path.empty() && path.back() != '/' && path != missing) return Status::Ok();
+    return Status::Failure("not found");
   }
   std::unique_ptr<ParamBlock> CreateJobBlock(EngineRole role) override {
     if (block_size == 0) return nullptr;
@@ -56,10 +57,10 @@ constexpr const char* kModule = "/opt/vox/lib/libvox.so";
 class JobParserTest : public ::testing::Test {
  protected:
   bool Parse(const std::string& text, uint32_t cpus = 4) {
-    return ParseInto(text, binder, model, cpus);
+    return ParseInto(text, binder, model, cpus).ok();
   }
   // A parse of its own, for cases that compare jobs.
-  bool ParseInto(const std::string& text, FakeBinder& b, JobModel& m, uint32_t cpus = 4) {
+  Status ParseInto(const std::string& text, FakeBinder& b, JobModel& m, uint32_t cpus = 4) {
     JobParseInput input;
     input.job_folder = folder;
     input.module_path = kModule;

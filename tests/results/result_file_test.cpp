@@ -20,6 +20,13 @@ using test::ReadBytes;
 using test::SplitRecords;
 using test::TempPath;
 
+// The number of records a merge copied, whether or not the merge was whole.
+size_t Copied(TResultFile& writer, const std::string& thread_path) {
+  size_t copied = 0;
+  static_cast<void>(writer.Append(thread_path, &copied));
+  return copied;
+}
+
 // The records of a file written by `write` between Open and Close.
 template <typename Write>
 std::vector<test::RawRecord> WrittenRecords(const char* name, Write write) {
@@ -150,7 +157,9 @@ TEST_F(ResultFileAppend, AddsExactlyTheThreadRecords) {
   const std::string path = TempPath("main.res");
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
-  EXPECT_EQ(writer.Append(thread), 2u);
+  size_t copied = 0;
+  EXPECT_TRUE(writer.Append(thread, &copied));
+  EXPECT_EQ(copied, 2u);
   ASSERT_TRUE(writer.Close());
   std::vector<uint8_t> kinds;
   for (const auto& r : SplitRecords(ReadBytes(path)))
@@ -170,7 +179,7 @@ TEST_F(ResultFileAppend, StopsAtACutOrCorruptRecord) {
   const std::string path = TempPath("main.res");
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
-  EXPECT_EQ(writer.Append(thread), 1u);
+  EXPECT_EQ(Copied(writer, thread), 1u);
 
   // A length of zero must not make the walk spin or run backwards; nor one far past the end.
   for (const uint8_t high : {0x00, 0x7F}) {
@@ -178,10 +187,10 @@ TEST_F(ResultFileAppend, StopsAtACutOrCorruptRecord) {
     bad[solution_at + 1] = high != 0 ? 0xFF : 0;
     bad[solution_at + 2] = high;
     test::WriteBytes(thread, bad);
-    EXPECT_EQ(writer.Append(thread), 1u) << int{high};
+    EXPECT_EQ(Copied(writer, thread), 1u) << int{high};
   }
 
-  EXPECT_EQ(writer.Append(TempPath("missing.tmp")), 0u);
+  EXPECT_FALSE(writer.Append(TempPath("missing.tmp")));
   ASSERT_TRUE(writer.Close());
   EXPECT_EQ(SplitRecords(ReadBytes(path)).size(), 5u);
 }
@@ -244,8 +253,8 @@ TEST_F(ResultFileAppend, LargeMergesGiveTheRecordByRecordBytes) {
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
   ASSERT_TRUE(writer.WriteMessage("job", VOX_MSG_INFO));
-  EXPECT_EQ(writer.Append(thread_path), ends.size());
-  EXPECT_EQ(writer.Append(odd_path), 2u);
+  EXPECT_EQ(Copied(writer, thread_path), ends.size());
+  EXPECT_EQ(Copied(writer, odd_path), 2u);
   // Cut inside the run, in the largest record that follows the cut_after'th: in its head,
   // in its middle, just before its last byte.
   const size_t cut_after = ends.size() / 2 / std::size(sizes) * std::size(sizes) + 2;
@@ -253,7 +262,7 @@ TEST_F(ResultFileAppend, LargeMergesGiveTheRecordByRecordBytes) {
     auto cut = std::vector<uint8_t>(thread_bytes.begin(),
                                     thread_bytes.begin() + header.size() + ends[cut_after] + into);
     test::WriteBytes(thread_path, cut);
-    EXPECT_EQ(writer.Append(thread_path), cut_after + 1);
+    EXPECT_EQ(Copied(writer, thread_path), cut_after + 1);
   }
   ASSERT_TRUE(writer.Close());
 

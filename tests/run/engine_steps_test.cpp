@@ -78,7 +78,7 @@ class EngineStepsTest : public ::testing::Test {
   bool Prepare(const std::string& text) { return Prepare(text, task_); }
 
   std::vector<std::string> Finish() {
-    task_.result_file.Close();
+    EXPECT_TRUE(task_.result_file.Close());
     return Summary(result_);
   }
 
@@ -139,7 +139,7 @@ TEST_F(EngineStepsTest, WorkersTakeTheOccupationsAtMostNumCpusAtATimeAndMergeEve
     ASSERT_TRUE(Prepare(Job(occupations, "NumCPUs=" + std::to_string(workers) + "\n"), task));
     EXPECT_TRUE(RunRawFilterStep(task));
     EXPECT_TRUE(task.thread_writers.empty());
-    task.result_file.Close();
+    EXPECT_TRUE(task.result_file.Close());
     const std::vector<std::string> records = Summary(result_);
 
     int most = 0;
@@ -170,7 +170,7 @@ TEST_F(EngineStepsTest, ABreakBeforeTheFirstOccupationProcessesNone) {
     ASSERT_TRUE(Prepare(Job(3, cpus), task));
     TheRun().break_flag.store(1);
     EXPECT_TRUE(RunRawFilterStep(task));
-    task.result_file.Close();
+    EXPECT_TRUE(task.result_file.Close());
     EXPECT_EQ(Summary(result_),
               (std::vector<std::string>{"msg RawFilter", "msg RawFilter - OK", "msg "}));
     EXPECT_TRUE(CallsOf("occ ").empty());
@@ -201,7 +201,7 @@ TEST_F(EngineStepsTest, AnOccupationWhoseCallThrowsOrFaultsLosesOnlyItsRecord) {
     ASSERT_TRUE(Prepare(Job(8, cpus), task));
     EXPECT_TRUE(RunRawFilterStep(task));
     EXPECT_TRUE(task.thread_writers.empty());  // the failed workers were collected too
-    task.result_file.Close();
+    EXPECT_TRUE(task.result_file.Close());
     const std::vector<std::string> records = Summary(result_);
     for (int n = 1; n <= 8; ++n) {
       const bool lost = n == 3 || n == 6;
@@ -241,8 +241,7 @@ std::unique_ptr<platform::Thread> StartNone(platform::ThreadProc, void*, size_t)
 TEST_F(EngineStepsTest, AWorkerThatCannotBeStartedCostsItsOccupationAndDoesNotHangTheRun) {
   ASSERT_TRUE(Prepare(Job(6, "NumCPUs=2\n")));
   std::unique_ptr<TEngine> raw_filter;
-  LoadEngineInto(raw_filter, ENGINE_DIR "test_schedule.eng");
-  ASSERT_TRUE(raw_filter->loaded());
+  ASSERT_TRUE(LoadEngineInto(raw_filter, ENGINE_DIR "test_schedule.eng"));
   EXPECT_TRUE(RunRawFilterMulti(task_, *raw_filter, StartEverySecond));
   EXPECT_TRUE(RunRawFilterMulti(task_, *raw_filter, StartNone));
   EXPECT_TRUE(task_.thread_writers.empty());
@@ -277,7 +276,7 @@ TEST_F(EngineStepsTest, OnlySingleSiteJobsWithSeveralThreadsGetTheThreadedGroupC
     EXPECT_TRUE(RunEngineStep(task));
     EXPECT_EQ(CallsOf("group"), std::vector<std::string>{c.call});
     EXPECT_EQ(task.current_engine.load(), nullptr);
-    task.result_file.Close();
+    EXPECT_TRUE(task.result_file.Close());
   }
 }
 
@@ -295,7 +294,7 @@ TEST_F(EngineStepsTest, MultiSiteKinematicJobsRunTheStaticEngineFirstAndStopOnIt
     std::vector<std::string> expected = {"group static id=1 flags=00000004"};
     if (ok) expected.push_back("group proc id=1 flags=00000004");
     EXPECT_EQ(CallsOf("group"), expected);
-    task.result_file.Close();
+    EXPECT_TRUE(task.result_file.Close());
   }
 }
 

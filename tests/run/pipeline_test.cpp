@@ -39,7 +39,7 @@ class PipelineTest : public ::testing::Test {
     context->window = OpenControlWindow();
     window_ = context->window;
     context->AddRef();
-    return text.empty() ? ReadJobFileAndRun(context) : RunPipeline(context);
+    return (text.empty() ? ReadJobFileAndRun(context) : RunPipeline(context)).exit_code;
   }
   uint32_t RunFile(const std::string& path) { return Run("", path); }
   uint32_t RunText(const std::string& text) { return Run(text); }
@@ -94,7 +94,8 @@ TEST_F(PipelineTest, UnreadableEmptyOrUnsubstitutableJobFileEndsWith5AndLeavesWi
   EXPECT_EQ(RunFile(open), 5u);
   CloseEngineLog();
   logs = temp_.EngineLogTexts();
-  EXPECT_EQ(logs.back(), "Process fault: " + open + " (Cannot substitute variables)\n");
+  EXPECT_EQ(logs.back(), "Process fault: " + open + " (Cannot substitute variables)\njob file '" +
+                             open + "': cannot substitute variables: a \"$(\" is never closed\n");
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("O.res")));
   CloseControlWindow(window_);
 

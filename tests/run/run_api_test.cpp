@@ -40,6 +40,12 @@ class RunApiTest : public ::testing::Test {
     return messages;
   }
 
+  static std::string FailureText() {
+    char text[1024];
+    GetEngineFailureText(text, sizeof text);
+    return text;
+  }
+
   vox::test::ScratchDir scratch_;
   vox::test::TempDirEnv temp_{scratch_, true};
 };
@@ -62,6 +68,7 @@ TEST_F(RunApiTest, JobWithOnlyAJobSectionWritesAResultFileAndEndsWith0) {
   GetEngineResultPath(path, sizeof path);
   EXPECT_EQ(std::filesystem::path(path), std::filesystem::path(result));
   EXPECT_EQ(temp_.EngineLogs().size(), 1u);
+  EXPECT_EQ(GetEngineFailureText(nullptr, 0), 0u);
 }
 
 TEST_F(RunApiTest, WaitingRunReturns1WhateverTheExitCode) {
@@ -84,6 +91,8 @@ TEST_F(RunApiTest, WideAndVariablePathsRunTheSameJob) {
 TEST_F(RunApiTest, FailuresEndWithTheirExitCodes) {
   // 5: no job file; 5: a "$(" left open.
   EXPECT_EQ(RunJob(scratch_.File("missing.job")), 5u);
+  EXPECT_EQ(FailureText(), "job file '" + scratch_.File("missing.job") +
+                               "': cannot open: No such file or directory");
   SetUp();
   EXPECT_EQ(RunJob(Job("open.job", vox::test::JobText("O", "$(X.res"))), 5u);
   // 6: no [JOB] section; nothing is created.
@@ -111,10 +120,36 @@ TEST_F(RunApiTest, UnusableRawFileFailsPreparationWith8AfterScanningEveryFile) {
                           "[FILE:1]\nName=missing.raw\n" +
                           "[FILE:2]\nName=" VOX_SHARED_DIR "/data/gnss/igs15904.sp3\n");
   EXPECT_EQ(RunJob(job), 8u);
-  EXPECT_EQ(Messages("prep.res"), (std::vector<std::string>{"Can not prepare data"}));
+  // The reason names the first unusable file and what the system said when it was opened.
+  const std::string reason =
+      "raw file " + scratch_.File("missing.raw") + ": cannot open: No such file or directory";
+  EXPECT_EQ(Messages("prep.res"), (std::vector<std::string>{"Can not prepare data", reason}));
+  EXPECT_EQ(FailureText(), reason);
   const std::string log = temp_.EngineLogTexts().back();
   EXPECT_NE(log.find("Precise Ephemeris:\nG01 - "), std::string::npos);  // the orbit file too
-  EXPECT_NE(log.find("Can not prepare data\n"), std::string::npos);
+  EXPECT_NE(log.find("Can not prepare data\n" + reason + "\n"), std::string::npos);
+}
+
+TEST_F(RunApiTest, EachReasonAnEngineCannotBeLoadedForIsToldApart) {
+  const std::string engines = VOX_TEST_ENGINE_DIR;
+  const struct {
+    std::string engine, reason;
+  } cases[] = {
+      {scratch_.File("absent.eng"), "not found"},
+      {Job("text.eng", "[JOB]\n"), "not a loadable library: "},
+      {engines + "/test_v21.eng", "interface version 21, expected 22"},
+      {engines + "/test_nocap.eng", "missing entry point eng_GetEngineCapability"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    EXPECT_EQ(
+        RunJob(Job("e.job", vox::test::JobText("E", "e.res", "Type=1\nEnginePath=" + c.engine))),
+        6u);
+    const std::string reason = "engine '" + c.engine + "': " + c.reason;
+    EXPECT_EQ(FailureText().substr(0, reason.size()), reason);
+    const std::string log = temp_.EngineLogTexts().back();
+    EXPECT_NE(log.find("Can not parse input file\n" + reason), std::string::npos) << log;
+  }
 }
 
 TEST_F(RunApiTest, TextRunNeverReports5AndTakesCrLfText) {

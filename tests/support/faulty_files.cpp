@@ -28,23 +28,6 @@ constexpr uint32_t kNoMemory = ENOMEM;
 constexpr uint32_t kLockViolation = EWOULDBLOCK;
 #endif
 
-uint32_t ErrorOf(FileCall call) {
-  switch (call) {
-    case FileCall::kRead:
-      return kDeviceFault;
-    case FileCall::kWrite:
-    case FileCall::kSync:
-    case FileCall::kResize:
-      return kDiskFull;
-    case FileCall::kMap:
-      return kNoMemory;
-    case FileCall::kLock:
-      return kLockViolation;
-    default:
-      return kAccessDenied;
-  }
-}
-
 std::string Normalized(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
@@ -73,6 +56,8 @@ class FaultyFile final : public File {
     }
     const int64_t put = os_->Write(source, room);
     if (put > 0) offset_ += put;
+    // As on the OS, the refusal of the rest leaves the full disk's error behind.
+    if (room < count) platform::SetLastSystemError(kDiskFull);
     return put;
   }
   bool Seek(int64_t offset) override {
@@ -94,6 +79,23 @@ File& OsFileOf(File& file) {
 }
 
 }  // namespace
+
+uint32_t ErrorOf(FileCall call) {
+  switch (call) {
+    case FileCall::kRead:
+      return kDeviceFault;
+    case FileCall::kWrite:
+    case FileCall::kSync:
+    case FileCall::kResize:
+      return kDiskFull;
+    case FileCall::kMap:
+      return kNoMemory;
+    case FileCall::kLock:
+      return kLockViolation;
+    default:
+      return kAccessDenied;
+  }
+}
 
 FaultyFiles::FaultyFiles() : os_(platform::OsFiles()) {
   for (auto& from : fail_from_)

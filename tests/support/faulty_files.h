@@ -30,6 +30,9 @@ enum class FileCall {
   kCount
 };
 
+// The system error a refused call of this kind sets (a full disk for writes and the size limit).
+uint32_t ErrorOf(FileCall call);
+
 class FaultyFiles final : public platform::FileSystem {
  public:
   FaultyFiles();

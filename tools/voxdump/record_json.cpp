@@ -111,8 +111,8 @@ std::string VectorFlagNames(uint32_t flags) {
   for (int bit = 29; bit >= 25; --bit) {
     if (flags & (1u << bit)) Join(out, "fail-bit" + std::to_string(bit));
   }
-  if (flags & 0x01000000) Join(out, "fail-bit24");
-  if (flags & 0x40000) Join(out, "bit18");
+  if (flags & VOX_RESULT_FAILURE_BIT24) Join(out, "fail-bit24");
+  if (flags & VOX_RESULT_FAILURE_BIT18) Join(out, "bit18");
   if (flags & VOX_RESULT_EXTRA_VALUE) Join(out, "extra-value");
   if (flags & VOX_RESULT_REVERSED) Join(out, "reversed");
   if (flags & 0x400) Join(out, "bit10");

@@ -165,6 +165,11 @@ int main(int argc, char** argv) {
     if (!name.empty()) view.ShowJobName(name);
   }
   view.Finish();
+  // Why the job failed goes with the other diagnostics, so the closing line stays the last of
+  // the output.
+  char failure[1024];
+  GetEngineFailureText(failure, sizeof failure);
+  if (failure[0] != '\0') std::fprintf(stderr, "voxrun: %s\n", failure);
   char result_path[4096];
   GetEngineResultPath(result_path, sizeof result_path);
   std::printf("exit code %u: %s; result: %s\n", exit_code, ExitMeaning(exit_code),
