@@ -41,9 +41,10 @@ void RecordReader::TakeTrailer(uint32_t count) {
 }
 
 namespace {
-RawStart Fail(RawStart& s, int status, const char* message) {
+RawStart Fail(RawStart& s, int status, const char* message, const char* reason) {
   s.status = status;
   s.message = message;
+  s.reason = reason;
   return s;
 }
 }  // namespace
@@ -51,26 +52,30 @@ RawStart Fail(RawStart& s, int status, const char* message) {
 RawStart RecordReader::Start() {
   RawStart s;
   offset_ = 0;
-  if (!Fill(kHeaderReadSize)) return Fail(s, 2, " - Unexpected EOF\n");
+  if (!Fill(kHeaderReadSize))
+    return Fail(s, 2, " - Unexpected EOF\n", "cut short in its file header");
   const uint8_t* b = data_;
-  if (b[0] != kTagHeader) return Fail(s, 3, " - File Header expected\n");
+  if (b[0] != kTagHeader) return Fail(s, 3, " - File Header expected\n", "no file header");
   const auto order = OrderFromSignature(b + 3);
-  if (!order) return Fail(s, 3, " - Unexpected signature\n");
+  if (!order)
+    return Fail(s, 3, " - Unexpected signature\n", "unknown signature in its file header");
   set_order(*order);
   s.order = *order;
   decoder_->header(ByteSpan(b + 3, kHeaderReadSize - 3), s.header);
   FieldCursor<LittleEndianOrder> le(ByteSpan(b + 1, 2));
   FieldCursor<BigEndianOrder> be(ByteSpan(b + 1, 2));
   const uint16_t length = *order == ByteOrder::kBig ? be.U16() : le.U16();
-  if (s.header.type != 'N' && s.header.type != 'O') return Fail(s, 3, " - Unexpected type tag\n");
-  if (s.header.version != 0) return Fail(s, 3, " - Unexpected version\n");
-  if (!LengthOk(length)) return Fail(s, 3, " - Unexpected record length\n");
+  if (s.header.type != 'N' && s.header.type != 'O')
+    return Fail(s, 3, " - Unexpected type tag\n", "unknown file type in its file header");
+  if (s.header.version != 0) return Fail(s, 3, " - Unexpected version\n", "unknown format version");
+  if (!LengthOk(length))
+    return Fail(s, 3, " - Unexpected record length\n", "bad length of its file header");
   // The header record is now the current one; read it again with its trailer.
   tag_ = kTagHeader;
   length_ = length;
   position_ = 0;
   offset_ = 3;
-  if (!Fill(length)) return Fail(s, 2, " - Unexpected EOF\n");
+  if (!Fill(length)) return Fail(s, 2, " - Unexpected EOF\n", "cut short in its file header");
   TakeTrailer(length);
   s.status = 0;
   return s;

@@ -38,6 +38,7 @@ enum class ReadResult {
 struct RawStart {
   int status = 0;                 // 0: go on; 2: too short; 3: not usable
   const char* message = nullptr;  // the engine-log text of a failure
+  const char* reason = nullptr;   // the same failure as the reason the file is not usable
   ByteOrder order = ByteOrder::kLittle;
   HeaderRecord header;
 };

@@ -1,7 +1,6 @@
 #include "raw/scan.h"
 
 #include <bit>
-#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -413,18 +412,6 @@ void Explain(const ScanSinks& sinks, std::string reason) {
   if (sinks.failure != nullptr) *sinks.failure = Status::Failure(std::move(reason));
 }
 
-// " - File Header expected\n" as a reason: "file header expected".
-std::string ReasonOfLogLine(std::string_view line) {
-  while (!line.empty() && (line.front() == ' ' || line.front() == '-'))
-    line.remove_prefix(1);
-  while (!line.empty() && line.back() == '\n')
-    line.remove_suffix(1);
-  std::string reason(line);
-  if (!reason.empty())
-    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
-  return reason;
-}
-
 template <typename Order>
 int WalkRecords(ScanState& st, RecordReader& reader) {
   while (reader.next_tag() != kTagEnd) {
@@ -455,7 +442,7 @@ int ScanRawFile(TChainItem& file, const ScanSinks& sinks, TBufFile& buf) {
   const RawStart start = reader.Start();
   if (start.status != 0) {
     ScanLogf(sinks.log, "%s", start.message);
-    if (start.status == kScanNotUsable) Explain(sinks, ReasonOfLogLine(start.message));
+    if (start.status == kScanNotUsable) Explain(sinks, start.reason);
     return start.status;
   }
   if (st.details) st.details->order = start.order;

@@ -111,7 +111,7 @@ TEST_F(ProbeEngineTest, WalksEveryStreamAndSeesTheJob) {
   // Vector 2 has no occupations and is not served.
   EXPECT_TRUE(Has(lines,
                   "vector id=08000001 points=01000001,01000003 names=Known,POINT:3 again=1 "
-                  "occups=02000001,02000002,02000003 size=412 same=1"));
+                  "occups=02000001,02000002,02000003 size=408 same=1"));
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("vector ", 0) == 0; }),
             1);
@@ -146,20 +146,6 @@ TEST_F(ProbeEngineTest, HonoursABreakRequestAtItsNextProgressReport) {
   const auto lines = Run("ProbeSlowMs=1\nProbeHonourBreak=1\n");
   EXPECT_TRUE(Has(lines, "break honoured at step 1"));
   EXPECT_EQ(lines.back(), "end");
-}
-
-TEST_F(ProbeEngineTest, CanBeToldToFault) {
-  ASSERT_TRUE(ParseJobIntoTask(task_, Job("ProbeFail=fault\n"), scratch_.File("p.job"), 1));
-  TheRun().current_task.store(&task_);
-  vox_ThreadContext context = MakeThreadContext(task_, 4, 1);
-  EXPECT_DEATH(task_.engines->processing()->ProcessGroup(&context), "");
-}
-
-TEST_F(ProbeEngineTest, CanBeToldToThrow) {
-  ASSERT_TRUE(ParseJobIntoTask(task_, Job("ProbeFail=throw\n"), scratch_.File("p.job"), 1));
-  TheRun().current_task.store(&task_);
-  vox_ThreadContext context = MakeThreadContext(task_, 4, 1);
-  EXPECT_ANY_THROW(task_.engines->processing()->ProcessGroup(&context));
 }
 
 }  // namespace

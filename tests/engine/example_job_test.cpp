@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "raw_writer.h"
+#include "support/gps_epochs.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -17,24 +17,8 @@ namespace fs = std::filesystem;
 using vox::test::ReadFile;
 using vox::test::ScratchDir;
 using vox::test::WriteFile;
-using voxtools::RawSatellite;
-using voxtools::RawSignal;
-using voxtools::RawWriter;
 
 constexpr uint32_t kDay = 9000;
-
-bool WriteRawFile(const std::string& path) {
-  RawWriter w;
-  w.Header().TimeRef("GPS", {0, kDay});
-  for (uint32_t s = 0; s < 5; ++s) {
-    RawSatellite sat;
-    sat.code = voxtools::SatCode51('G', 5);
-    sat.signals.push_back(RawSignal::Tag51(16, 2.1e7, 1.1e8));
-    w.Epoch(51, s * 1000, {sat});
-  }
-  w.EndOfData();
-  return w.Save(path);
-}
 
 // voxrun with LD_LIBRARY_PATH pointing at `library_folder`, so that the library (and with it
 // "beside the library") is the copy there. Returns the exit status.
@@ -57,8 +41,8 @@ TEST(ExampleJob, LoadsTheDefaultEngineBesideTheLibraryAndHandsItItsParameters) {
   // A decoy in the current folder that must not be taken for the engine.
   WriteFile((work / "kra_static.eng").string(), "not a library");
 
-  ASSERT_TRUE(WriteRawFile((work / "base.raw").string()));
-  ASSERT_TRUE(WriteRawFile((work / "rover.raw").string()));
+  for (const char* name : {"base.raw", "rover.raw"})
+    ASSERT_TRUE(vox::test::WriteGpsEpochs((work / name).string(), kDay, 0, 5, {5}, 2.1e7, 1.1e8));
   const std::string job = WriteFile((work / "bridge.job").string(),
                                     "[JOB]\nName=Bridge control\nType=1\nResultPath=result.bin\n"
                                     "NumFiles=2\nNumPoints=2\nNumOccups=2\nNumVectors=1\n"

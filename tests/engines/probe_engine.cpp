@@ -8,14 +8,12 @@
 //   ProbeThreads=<n>       threads of its own, each registered with vox_InitNewThread
 //   ProbeSlowMs=<ms>       sleep this long in each of 20 work steps
 //   ProbeHonourBreak=1     stop the work steps once _eng_BreakProcess was called
-//   ProbeFail=throw|fault  throw a C++ exception, or write through a null pointer
 //   ProbeResults, ProbeEphemeris, ProbeEpochs: the optional modes of probe_modes.h
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +24,6 @@
 
 namespace {
 
-enum Failure : int32_t { kNoFailure = 0, kThrow = 1, kFault = 2 };
-
 #pragma pack(push, 1)
 struct ProbeBlock {
   ParameterBlock header;
@@ -35,7 +31,6 @@ struct ProbeBlock {
   int32_t threads;
   int32_t slow_ms;
   int32_t honour_break;
-  int32_t fail;
   int32_t results;
   int32_t epochs;
   char ephemeris[128];
@@ -272,7 +267,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_InitParamBlock(ParameterBlock* block) {
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_EnumParamName(vox_EnumParamCallback callback,
                                                        void* context) {
   for (const char* name : {"ProbeOut", "ProbeThreads", "ProbeSlowMs", "ProbeHonourBreak",
-                           "ProbeFail", "ProbeResults", "ProbeEphemeris", "ProbeEpochs"})
+                           "ProbeResults", "ProbeEphemeris", "ProbeEpochs"})
     callback(context, 0, name);
   return 0;
 }
@@ -288,11 +283,6 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_SetParam(ParameterBlock* header, const 
   if (std::strcmp(name, "ProbeResults") == 0) block->results = std::atoi(value);
   if (std::strcmp(name, "ProbeEpochs") == 0) block->epochs = std::atoi(value);
   if (std::strcmp(name, "ProbeEphemeris") == 0) SetText(block->ephemeris, value);
-  if (std::strcmp(name, "ProbeFail") == 0) {
-    block->fail = std::strcmp(value, "throw") == 0   ? kThrow
-                  : std::strcmp(value, "fault") == 0 ? kFault
-                                                     : kNoFailure;
-  }
   return 0;
 }
 
@@ -307,12 +297,6 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context
   std::memset(&block, 0, sizeof(block));
   block.header.allocated = sizeof(block);
   vox_GetSolutionProperty(0, &block.header);
-
-  if (block.fail == kThrow) throw std::runtime_error("probe engine: asked to throw");
-  if (block.fail == kFault) {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
-  }
 
   Output out(block.out);
   out.Line("start id=%u flags=%08X", context->id, context->flags);

@@ -1,6 +1,5 @@
 // Whole jobs through the shared library with the reference engines found under their default
-// names beside it: the job files name no engine at all. They need the pipeline to schedule
-// the raw filter and the engine; until it does, the tests say so and skip.
+// names beside it: the job files name no engine at all.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -104,16 +103,10 @@ class ReferenceJobs : public ::testing::Test {
   voxsim::Survey survey_;
 };
 
-#define SKIP_UNTIL_SCHEDULED(outcome)                                                   \
-  if (!(outcome).EnginesScheduled())                                                    \
-  GTEST_SKIP() << "the pipeline does not schedule the raw filter and engines yet; the " \
-                  "job ran without them (exit code "                                    \
-               << (outcome).exit_code << ")"
-
 TEST_F(ReferenceJobs, StaticJobFindsTheEnginesByDefaultName) {
   Simulate(1800, 10, 1);
   const Outcome out = RunJob();
-  SKIP_UNTIL_SCHEDULED(out);
+  ASSERT_TRUE(out.EnginesScheduled()) << out.logs;
   EXPECT_EQ(out.exit_code, 0u) << out.logs;
   EXPECT_TRUE(out.Complete());
   // Every occupation's record carries the raw filter's navigation coordinates.
@@ -140,7 +133,7 @@ TEST_F(ReferenceJobs, StaticJobFindsTheEnginesByDefaultName) {
 TEST_F(ReferenceJobs, KinematicJobWritesRaysAndTheirNmea) {
   Simulate(600, 5, 2);
   const Outcome out = RunJob();
-  SKIP_UNTIL_SCHEDULED(out);
+  ASSERT_TRUE(out.EnginesScheduled()) << out.logs;
   EXPECT_EQ(out.exit_code, 0u) << out.logs;
   const auto fans = out.All<tools::FanRec>();
   ASSERT_EQ(fans.size(), 1u);
@@ -157,7 +150,7 @@ TEST_F(ReferenceJobs, KinematicJobWritesRaysAndTheirNmea) {
 TEST_F(ReferenceJobs, BreakInTheMiddleEndsWithCodeTenAndAWholeResultFile) {
   Simulate(1800, 5, 2);
   const Outcome out = RunJob(/*break_at=*/5);
-  SKIP_UNTIL_SCHEDULED(out);
+  ASSERT_TRUE(out.EnginesScheduled()) << out.logs;
   EXPECT_TRUE(g_host.break_sent.load());
   EXPECT_EQ(out.exit_code, static_cast<uint32_t>(VOX_EXIT_BREAK)) << out.logs;
   EXPECT_TRUE(out.Complete()) << (out.file.fault ? out.file.fault->what : "");

@@ -3,9 +3,6 @@
 // half-way; a host that sends control commands from several threads while the job runs and
 // after it has ended. The job must always end, with the exit code that tells what happened,
 // and leave a result file that is whole up to its last complete record.
-//
-// These jobs need the pipeline to run the raw filter and the processing engine. Until it
-// does, the fault engine is never entered and the tests that depend on it are skipped.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -73,11 +70,6 @@ class JobFaultTest : public ::testing::Test {
   std::string record_ = scratch_.File("entered.txt");
 };
 
-#define SKIP_UNLESS_ENGINE_RAN()                                                         \
-  if (!EngineEntered())                                                                  \
-  GTEST_SKIP() << "the pipeline does not call the raw filter and the processing engine " \
-                  "yet (engine scheduling is not wired)"
-
 TEST_F(JobFaultTest, AnEngineThatThrowsOrFaultsCostsItsOwnResultsOnly) {
   for (const char* mode : {"throw", "crash"}) {
     SCOPED_TRACE(mode);
@@ -85,7 +77,7 @@ TEST_F(JobFaultTest, AnEngineThatThrowsOrFaultsCostsItsOwnResultsOnly) {
     std::filesystem::remove(record_);
     const uint32_t code =
         WaitForEnd(RunProcess(WriteJob(std::string("FaultMode=") + mode + "\n").c_str()));
-    SKIP_UNLESS_ENGINE_RAN();
+    ASSERT_TRUE(EngineEntered());
     EXPECT_EQ(code, VOX_EXIT_DONE);
     const auto records = WholeRecords();
     ASSERT_FALSE(records.empty());
@@ -103,7 +95,7 @@ TEST_F(JobFaultTest, AnEngineThatNeverReturnsEndsAtABreakWith10) {
     std::this_thread::sleep_for(5ms);
   if (!EngineEntered()) {
     WaitForEnd(h);
-    SKIP_UNLESS_ENGINE_RAN();
+    ASSERT_TRUE(EngineEntered());
   }
   EXPECT_EQ(SendEngineControl(h, VOX_CMD_EXIT_CODE, 0), VOX_EXIT_STILL_ACTIVE);
   SendEngineControl(h, VOX_CMD_BREAK, 0);
@@ -159,8 +151,8 @@ TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
          std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
   std::this_thread::sleep_for(50ms);
-  const bool entered = EngineEntered();
-  if (entered) SendEngineControl(h, VOX_CMD_BREAK, 0);
+  EXPECT_TRUE(EngineEntered());
+  SendEngineControl(h, VOX_CMD_BREAK, 0);
   const uint32_t code = WaitForEnd(h);
   std::this_thread::sleep_for(50ms);  // the host threads keep sending after the end
   stop.store(true);
@@ -168,7 +160,7 @@ TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
     t.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(answered_after_close.load(), 0);
-  EXPECT_EQ(code, entered ? VOX_EXIT_BREAK : VOX_EXIT_DONE);
+  EXPECT_EQ(code, VOX_EXIT_BREAK);
   EXPECT_EQ(SendEngineControl(h, VOX_CMD_PING, 0), 0u);
 }
 
@@ -203,7 +195,7 @@ TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndAWholeFile) {
       },
       "");
   unsetenv("VOX_FAULT_CHILD_DIR");
-  SKIP_UNLESS_ENGINE_RAN();
+  ASSERT_TRUE(EngineEntered());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(VOX_EXIT_CLOSE));
   EXPECT_LE(fs::file_size(result_), 40000u);

@@ -28,25 +28,14 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
   return {text.begin(), text.end()};
 }
 
-uint16_t Load16(const uint8_t* p) {
-  return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-// The records of a result file's bytes; fails the test on anything that is not a clean
+// The kinds of a result file's records; fails the test on anything that is not a clean
 // sequence of whole frames from the header on.
 std::vector<uint8_t> FramedKinds(const std::vector<uint8_t>& bytes) {
+  size_t whole = 0;
   std::vector<uint8_t> kinds;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    EXPECT_GE(bytes.size() - at, 5u) << "a cut frame at " << at;
-    if (bytes.size() - at < 5) break;
-    const uint16_t length = Load16(&bytes[at + 1]);
-    EXPECT_TRUE(length >= 5 && length <= bytes.size() - at) << "a cut frame at " << at;
-    if (length < 5 || length > bytes.size() - at) break;
-    EXPECT_EQ(Load16(&bytes[at + length - 2]), length) << "a broken frame at " << at;
-    kinds.push_back(bytes[at]);
-    at += length;
-  }
+  for (const test::ResultRecord& r : test::SplitResultRecords({bytes.begin(), bytes.end()}, &whole))
+    kinds.push_back(r.kind);
+  EXPECT_EQ(whole, bytes.size()) << "a cut or broken frame";
   if (!kinds.empty()) {
     EXPECT_EQ(kinds.front(), kKindHeader);
   }

@@ -74,11 +74,6 @@ class JobParserTest : public ::testing::Test {
   JobModel model;
 };
 
-TEST_F(JobParserTest, MissingJobSectionFails) {
-  EXPECT_FALSE(Parse("[FILE:1]\nName=a.raw\n"));
-  EXPECT_TRUE(binder.loads.empty());
-}
-
 TEST_F(JobParserTest, TypeMapsToJobKindAndUnknownTypesRunTheRawFilterOnly) {
   const std::pair<const char*, uint32_t> cases[] = {
       {"Type=1\n", 1}, {"Type=2\n", 3}, {"Type=3\n", 2}, {"Type=4\n", 0}, {"", 0}};
@@ -119,7 +114,9 @@ TEST_F(JobParserTest, DefaultEngineNamesAreTakenInTheLibraryFolder) {
   EXPECT_EQ(model.raw_filter_path, "/opt/vox/lib/rf.so");
 }
 
-TEST_F(JobParserTest, EngineThatCannotBeLoadedFailsTheParse) {
+TEST_F(JobParserTest, MissingJobSectionOrAnEngineThatCannotBeLoadedFailsTheParse) {
+  EXPECT_FALSE(Parse("[FILE:1]\nName=a.raw\n"));  // no [JOB] section: nothing is loaded
+  EXPECT_TRUE(binder.loads.empty());
   testing::TraceCapture trace;
   binder.missing = "/opt/vox/lib/kra_static.eng";
   EXPECT_FALSE(Parse("[JOB]\nType=1\n"));

@@ -41,7 +41,7 @@ TEST(JobSection, SemicolonCutsAndTrimsExceptOnAnUnterminatedLastLine) {
   EXPECT_EQ(r.GetString("Last"), "x.bin ; kept");
 }
 
-TEST(JobSection, IntegerDigitRule) {
+TEST(JobSection, IntegerDigitAndBlankTolerantRules) {
   JobSection r("[JOB]\nA= 3\nB=\nC=-12abc\nD=+5\nE=-\nF=4294967297\nG=x\n");
   ASSERT_TRUE(r.FindSection("JOB"));
   // A leading blank is no digit, an empty value or none gives the default, F wraps in 32 bits.
@@ -49,9 +49,7 @@ TEST(JobSection, IntegerDigitRule) {
                                                {"E", 0}, {"F", 1}, {"G", 0},   {"Missing", 9}};
   for (const auto& [key, value] : cases)
     EXPECT_EQ(r.GetInt(key, 9), value) << key;
-}
-
-TEST(JobSection, BlankTolerantRule) {
+  // The blank-tolerant rule skips leading blanks and takes a plus sign.
   EXPECT_EQ(ParseIntBlankTolerant(" \t-12x"), -12);
   EXPECT_EQ(ParseIntBlankTolerant("+7"), 7);
   EXPECT_EQ(ParseIntBlankTolerant("   "), 0);
@@ -130,7 +128,7 @@ TEST(JobText, CarriageReturnsAreRemoved) {
   EXPECT_EQ(text, "[JOB]\nName=x\n");
 }
 
-TEST(JobText, SubstitutionUsesTheNewestVariable) {
+TEST(JobText, SubstitutionUsesTheNewestVariableAndFailsOnAnUnterminatedReference) {
   VarList vars;
   vars.Add("DIR=/old");
   vars.Add("DIR=/data=1");
@@ -139,12 +137,8 @@ TEST(JobText, SubstitutionUsesTheNewestVariable) {
   std::string text = "Name=$(DIR)\\base.raw\nA=$(NONE)\\b.raw\nB=$(LOOP)$(EMPTY)!";
   ASSERT_TRUE(SubstituteVariables(text, vars));
   EXPECT_EQ(text, "Name=/data=1\\base.raw\nA=\\b.raw\nB=$(DIR)!");
-}
-
-TEST(JobText, UnterminatedReferenceFails) {
-  VarList vars;
-  vars.Add("DIR=x");
-  std::string text = "A=$(DIR)\nB=$(DIR\n";
+  // An unterminated reference fails and leaves the text alone; "$" without "(" is no reference.
+  text = "A=$(DIR)\nB=$(DIR\n";
   EXPECT_FALSE(SubstituteVariables(text, vars));
   EXPECT_EQ(text, "A=$(DIR)\nB=$(DIR\n");
   std::string plain = "A=$DIR)";

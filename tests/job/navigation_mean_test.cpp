@@ -82,14 +82,12 @@ TEST_F(NavCoordTest, ALessAccurateOccupationWeighsLess) {
   EXPECT_NEAR(job.FindPoint(1)->nav_mean.x, 0.6, 1e-6);
 }
 
-TEST_F(NavCoordTest, SingularCoordinatesAreLeftOutOfTheMean) {
+TEST_F(NavCoordTest, SingularCoordinatesAreLeftOutOfTheMeanAndMakeNoneOnTheirOwn) {
   SetNavCoord(*job.FindOccup(1), At(2, 0, 0), lock);
   SetNavCoord(*job.FindOccup(2), At(100, 0, 0, 0.0f), lock);  // zero sigma: cannot invert
   EXPECT_NEAR(job.FindPoint(1)->nav_mean.x, 2.0, 1e-9);
   EXPECT_TRUE(GetNavCoord(*job.FindOccup(2), lock).has_value());
-}
-
-TEST_F(NavCoordTest, OnlySingularCoordinatesLeaveThePointUnchanged) {
+  // A point with only singular coordinates keeps no mean.
   SetNavCoord(*job.FindOccup(3), At(5, 5, 5, 0.0f), lock);
   EXPECT_FALSE(job.FindPoint(2)->nav_mean_set);
 }

@@ -37,13 +37,11 @@ TEST_F(SiteRecordsTest, KnownCoordinatesOfTypeZero) {
             test::Fields(1u, VOX_SITE_KNOWN, 4000000.0, 0.0, 5000000.0, 0.01f, 2u, 0u, "P1"));
 }
 
-TEST_F(SiteRecordsTest, PointWithNothingKnownGivesTypeZeroAndItsName) {
+TEST_F(SiteRecordsTest, PointWithNothingKnownGivesTypeZeroAndAnUnknownOneOnlyItsIdentifier) {
   EXPECT_FALSE(Site(VOX_TAG_POINT | 3u));
   EXPECT_EQ(test::Fields(site.site_type, site.x, site.occupation_count, std::string(site.name)),
             test::Fields(VOX_SITE_NONE, 0.0, 0u, "P3"));
-}
-
-TEST_F(SiteRecordsTest, UnknownPointLeavesTheRecordClearedButForItsIdentifier) {
+  // An unknown point leaves the record cleared but for its identifier.
   EXPECT_FALSE(Site(42));
   EXPECT_EQ(test::Fields(site.id, site.name[0], site.occupation_count), test::Fields(42u, 0, 0u));
 }

@@ -122,9 +122,10 @@ TEST(ScanByteOrder, BigEndianTwinGivesIdenticalResults) {
     for (auto *p = a.ephemerides.head(i), *q = b.ephemerides.head(i); p; p = p->next, q = q->next)
       EXPECT_EQ(std::memcmp(&p->data, &q->data, sizeof p->data), 0) << i;
     ASSERT_EQ(a.precise.count(i), b.precise.count(i)) << i;
-    if (const PreciseSample* p = a.precise.first(i))
+    if (const PreciseSample* p = a.precise.first(i)) {
       EXPECT_EQ(std::tuple(p->x, p->clock),
                 std::tuple(b.precise.first(i)->x, b.precise.first(i)->clock));
+    }
   }
   const unsigned e3 = SatIndexOf(MakeSatId(SatSystem::kGalileo, 3));
   EXPECT_EQ(a.precise.count(e3), 1u);
@@ -368,10 +369,7 @@ TEST(ScanC2, TenAgainstSevenDisablesTenAgainstSixDecides) {
     EXPECT_EQ(run.file->c2_agreeing_mask, 1u << 3);
     EXPECT_EQ(run.file->c2_usable_mask, 1u << 3);
   }
-}
-
-TEST(ScanC2, MeanAndOffsetAreLogged) {
-  ScanRun run;
+  ScanRun run;  // the mean and the offset as logged
   ScanC2Runs(run, {{1, 0, 4}});
   EXPECT_NE(run.log.find("GPS C2-L2: 0.041667 0.000000\nG01 C2-L2: 0.041667 0.000000\n"),
             std::string::npos)

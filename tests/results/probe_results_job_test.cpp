@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "probe_values.h"
-#include "raw_writer.h"
 #include "result_reader.h"
+#include "support/gps_epochs.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
@@ -29,19 +29,6 @@ using namespace probe_values;
 using tools::Record;
 
 #define ENGINE_DIR VOX_TEST_ENGINE_DIR "/"
-
-bool WriteRawFile(const std::string& path) {
-  voxtools::RawWriter w;
-  w.Header().TimeRef("GPS", {0, kDay});
-  for (uint32_t s = 36000; s < 36004; ++s) {
-    voxtools::RawSatellite sat;
-    sat.code = voxtools::SatCode51('G', 3);
-    sat.signals.push_back(voxtools::RawSignal::Tag51(16, 2.0e7, 1.0e8));
-    w.Epoch(51, s * 1000, {sat});
-  }
-  w.EndOfData();
-  return w.Save(path);
-}
 
 // ---- What the result file must hold, worked out from the record layouts.
 
@@ -169,8 +156,8 @@ class ProbeResultsJobTest : public ::testing::Test {
 
   // Runs the job with the probe's results mode (1, or 2 for a last ray that is not a number).
   void Run(int mode, int version = 101) {
-    ASSERT_TRUE(WriteRawFile(scratch_.File("a.raw")));
-    ASSERT_TRUE(WriteRawFile(scratch_.File("b.raw")));
+    for (const char* name : {"a.raw", "b.raw"})
+      ASSERT_TRUE(WriteGpsEpochs(scratch_.File(name), kDay, 36000, 4, {3}));
     const std::string job = WriteFile(
         scratch_.File("job.txt"),
         JobText("Results", result_,

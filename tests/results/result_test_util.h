@@ -28,31 +28,14 @@ inline std::string TempPath(const std::string& name) {
   return scratch.File(std::string(info->test_suite_name()) + "_" + info->name() + "_" + name);
 }
 
-// One framed record found in a file's bytes.
-struct RawRecord {
-  uint8_t kind;
-  std::vector<uint8_t> payload;
-};
+using RawRecord = ResultRecord;
 
 // Splits well-formed file bytes into records; fails the test on a framing error.
 inline std::vector<RawRecord> SplitRecords(const std::vector<uint8_t>& bytes) {
-  std::vector<RawRecord> out;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    if (bytes.size() - at < 5) {
-      ADD_FAILURE() << "trailing bytes at " << at;
-      break;
-    }
-    const uint16_t length = le::Load<uint16_t>(&bytes[at + 1]);
-    if (length < 5 || length > bytes.size() - at ||
-        le::Load<uint16_t>(&bytes[at + length - 2]) != length) {
-      ADD_FAILURE() << "bad framing at " << at;
-      break;
-    }
-    out.push_back({bytes[at], {bytes.begin() + at + 3, bytes.begin() + at + length - 2}});
-    at += length;
-  }
-  return out;
+  size_t whole = 0;
+  std::vector<RawRecord> records = SplitResultRecords({bytes.begin(), bytes.end()}, &whole);
+  EXPECT_EQ(whole, bytes.size()) << "bad framing or trailing bytes at " << whole;
+  return records;
 }
 
 template <typename T>

@@ -39,7 +39,8 @@ class PipelineTest : public ::testing::Test {
     context->window = OpenControlWindow();
     window_ = context->window;
     context->AddRef();
-    return (text.empty() ? ReadJobFileAndRun(context) : RunPipeline(context)).exit_code;
+    outcome_ = text.empty() ? ReadJobFileAndRun(context) : RunPipeline(context);
+    return outcome_.exit_code;
   }
   uint32_t RunFile(const std::string& path) { return Run("", path); }
   uint32_t RunText(const std::string& text) { return Run(text); }
@@ -47,6 +48,7 @@ class PipelineTest : public ::testing::Test {
   test::ScratchDir scratch_;
   test::TempDirEnv temp_{scratch_, true};
   uint64_t window_ = 0;
+  RunOutcome outcome_{};
 };
 
 TEST_F(PipelineTest, FinishedJobReadsProgress99WithoutTellingTheHost) {
@@ -112,6 +114,9 @@ TEST_F(PipelineTest, AResultFileThatCannotBeCompletedEndsWith11) {
   files.LimitFileSize(40);
   EXPECT_EQ(RunText(test::JobText("Full", result)), 11u);
   EXPECT_LE(std::filesystem::file_size(result), 40u);
+  // The reason is the full disk, taken at the write that failed, long before the close.
+  EXPECT_EQ(outcome_.failure.system_code(), test::ErrorOf(test::FileCall::kWrite));
+  EXPECT_EQ(outcome_.failure.message().rfind("result file '" + result + "': ", 0), 0u);
 }
 
 }  // namespace

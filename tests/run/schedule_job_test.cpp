@@ -12,16 +12,12 @@
 #include <tuple>
 #include <vector>
 
-#include "raw_writer.h"
+#include "support/gps_epochs.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
 namespace vox::test {
 namespace {
-
-using voxtools::RawSatellite;
-using voxtools::RawSignal;
-using voxtools::RawWriter;
 
 #define ENGINE_DIR VOX_TEST_ENGINE_DIR "/"
 constexpr uint32_t kDay = 13204;
@@ -35,27 +31,12 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
-// A raw file of `epochs` one-second epochs of two GPS satellites, starting at first_s.
-bool WriteRawFile(const std::string& path, uint32_t first_s, uint32_t epochs) {
-  RawWriter w;
-  w.Header().TimeRef("GPS", {0, kDay});
-  for (uint32_t s = first_s; s < first_s + epochs; ++s) {
-    std::vector<RawSatellite> sats;
-    for (unsigned number : {3u, 7u})
-      sats.push_back(
-          {voxtools::SatCode51('G', number), 0, 0, {RawSignal::Tag51(16, 2.0e7 + number, 1.0e8)}});
-    w.Epoch(51, s * 1000, sats);
-  }
-  w.EndOfData();
-  return w.Save(path);
-}
-
 class ScheduleJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("VOX_TEST_RECORD", calls_.c_str(), 1);
-    ASSERT_TRUE(WriteRawFile(scratch_.File("a.raw"), 10, 6));
-    ASSERT_TRUE(WriteRawFile(scratch_.File("b.raw"), 12, 4));
+    ASSERT_TRUE(WriteGpsEpochs(scratch_.File("a.raw"), kDay, 10, 6, {3, 7}));
+    ASSERT_TRUE(WriteGpsEpochs(scratch_.File("b.raw"), kDay, 12, 4, {3, 7}));
   }
   void TearDown() override { unsetenv("VOX_TEST_RECORD"); }
 

@@ -142,7 +142,10 @@ std::vector<std::string> TempDirEnv::TempFiles(const std::string& prefix) const 
 }
 
 std::vector<ResultRecord> ReadResultRecords(const std::string& path) {
-  const std::string bytes = ReadFile(path);
+  return SplitResultRecords(ReadFile(path));
+}
+
+std::vector<ResultRecord> SplitResultRecords(const std::string& bytes, size_t* consumed) {
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   std::vector<ResultRecord> records;
   size_t at = 0;
@@ -153,6 +156,7 @@ std::vector<ResultRecord> ReadResultRecords(const std::string& path) {
     records.push_back({data[at], std::vector<uint8_t>(data + at + 3, data + at + length - 2)});
     at += length;
   }
+  if (consumed != nullptr) *consumed = at;
   return records;
 }
 

@@ -73,6 +73,8 @@ struct ResultRecord {
 };
 // Walks a result file's records; stops at the first record whose framing is broken.
 std::vector<ResultRecord> ReadResultRecords(const std::string& path);
+// The same walk over a file's bytes; consumed (if given) tells how far the whole frames reach.
+std::vector<ResultRecord> SplitResultRecords(const std::string& bytes, size_t* consumed = nullptr);
 // The text of a message record (kind 29); empty for any other record.
 std::string MessageText(const ResultRecord& record);
 
