@@ -10,7 +10,8 @@ cmake --build "$build" --target vox_bench_all -j"${VOX_BENCH_JOBS:-2}" >/dev/nul
 
 rows="$(mktemp)"
 trap 'rm -f "$rows"' EXIT
-for bench in vox_bench_scan vox_bench_results vox_bench_job vox_bench_baseline vox_bench_single_point; do
+for bench in vox_bench_scan vox_bench_results vox_bench_job vox_bench_baseline \
+  vox_bench_raw_filter vox_bench_single_point; do
   echo "== $bench"
   # Detail lines go to the terminal, table rows to the table.
   out="$("$build/bin/$bench" "$@" || true)"

@@ -10,23 +10,30 @@
 // taken off, because vox folds them into the point's navigation mean.
 //
 // Threads: vox may call _eng_ProcessOccupation on several threads at once; each call works
-// on its own objects and writes through its own context. The stop request is shared.
+// on its own objects and writes through its own context. The stop request is shared. Each
+// call splits its epochs over threads of its own (see OccupationFilter) when the job's
+// NumCPUs leaves some to spare, with results identical to one thread.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "broadcast_store.h"
+#include "chunk_readers.h"
 #include "dd_params.h"
 #include "dop.h"
 #include "precise_store.h"
 #include "sdk_io.h"
 #include "spp_mean.h"
 #include "spp_solver.h"
+#include "work_pool.h"
 
 namespace {
 
@@ -129,6 +136,12 @@ class SystemFit {
       counts_[system] += 1;
     }
   }
+  void Merge(const SystemFit& other) {
+    for (int s = 0; s < kGnssCount; ++s) {
+      squares_[s] += other.squares_[s];
+      counts_[s] += other.counts_[s];
+    }
+  }
   void Scales(double* scale) const {
     double best = 0;
     for (int s = 0; s < kGnssCount; ++s)
@@ -154,7 +167,7 @@ double EpochHdop(const SppSolution& sol, double mask) {
   return Hdop(sol.position, sats, mask);
 }
 
-void WriteNmea(void* stream, const SppEpoch& epoch, const Vec3& mark, int used, double hdop) {
+vox_NavSolutionData NmeaFix(const SppEpoch& epoch, const Vec3& mark, int used, double hdop) {
   vox_NavSolutionData nav;
   std::memset(&nav, 0, sizeof nav);
   nav.seconds = epoch.time.seconds;
@@ -164,7 +177,7 @@ void WriteNmea(void* stream, const SppEpoch& epoch, const Vec3& mark, int used, 
   nav.y = mark[1];
   nav.z = mark[2];
   nav.hdop = hdop;
-  vox_SetEpochNavSolutionEx(stream, &nav);
+  return nav;
 }
 
 void StoreNavCoord(const io::Occupation& o, const Vec3& mark, const SymMatrix& cov) {
@@ -227,6 +240,129 @@ void NoPosition(io::Reporter& report, const io::Occupation& o, const std::string
   report.Progress(100);
 }
 
+// What one chunk of epochs gave in one pass.
+struct ChunkResult {
+  SystemFit fit;
+  uint32_t epochs = 0, excluded = 0;
+  std::vector<EpochFix> fixes;            // second pass only
+  std::vector<vox_NavSolutionData> nmea;  // second pass only, parallel to fixes
+};
+
+// How many threads share the epochs of one occupation: the job's NumCPUs, less those vox
+// already spends on other occupations at the same time (it runs up to NumCPUs at once).
+unsigned EpochThreads() {
+  const unsigned cpus = std::max<uint32_t>(1, vox_GetThreadCount());
+  unsigned occupations = 0;
+  if (void* stream = vox_OpenSolOccupStream()) {
+    vox_OccupationData d;
+    std::memset(&d, 0, sizeof d);
+    while (occupations < cpus && vox_GetNextSolOccup(stream, &d)) {
+      ++occupations;
+      std::memset(&d, 0, sizeof d);
+    }
+    vox_CloseSolOccupStream(stream);
+  }
+  return std::max(1u, cpus / std::max(1u, occupations));
+}
+
+// The epoch work of one occupation over the engine's threads. The epochs are cut into fixed
+// chunks of the span, each solved from the Earth's centre and then from the epoch before, and
+// the chunks' results are combined in chunk order: the outcome is the same on any number of
+// threads.
+class OccupationFilter {
+ public:
+  OccupationFilter(const io::Occupation& o, const io::BroadcastStore& store,
+                   const io::PreciseStore& precise, io::Reporter& report, unsigned threads)
+      : o_(o),
+        store_(store),
+        precise_(precise),
+        report_(report),
+        chunks_(o.first, o.last),
+        readers_(o.id),
+        caller_(std::this_thread::get_id()),
+        pool_(report.context(), threads) {}
+
+  // One pass over every epoch with these options; false when part of the epochs could not
+  // be read.
+  bool Pass(int pass, const SppOptions& options, std::vector<ChunkResult>& results) {
+    results.assign(rawfilter::kEpochChunks, ChunkResult{});
+    pool_.For(rawfilter::kEpochChunks, [&](size_t c) { SolveChunk(pass, c, options, results[c]); });
+    return !unread_.load();
+  }
+
+  unsigned threads() const { return static_cast<unsigned>(pool_.threads()); }
+  // Epochs solved by each thread over both passes, the caller's first.
+  std::vector<uint64_t> WorkSplit() const {
+    std::vector<uint64_t> split;
+    for (const auto& [thread, epochs] : work_)
+      split.insert(thread == caller_ ? split.begin() : split.end(), epochs);
+    return split;
+  }
+
+ private:
+  void SolveChunk(int pass, size_t c, SppOptions options, ChunkResult& r) {
+    rawfilter::ChunkReader* reader = readers_.Acquire(chunks_.Start(c));
+    if (reader == nullptr) {
+      unread_.store(true);
+      return;
+    }
+    const int64_t end = chunks_.Start(c + 1);
+    options.initial = Vec3{};
+    while (reader->has_epoch && rawfilter::Milliseconds(reader->epoch) < end &&
+           !g_stop.Requested()) {
+      const SppEpoch epoch = ReadEpoch(reader->stream, reader->epoch, store_, precise_);
+      reader->Next();
+      ++r.epochs;
+      const SppSolution sol = SolveSpp(epoch, options);
+      if (sol.ok) {
+        options.initial = sol.position;
+        r.excluded += static_cast<uint32_t>(sol.excluded);
+        r.fit.Add(epoch, sol);
+        if (pass == 1) {
+          const Vec3 mark = io::MarkOf(sol.position, o_);
+          r.nmea.push_back(NmeaFix(epoch, mark, sol.used, EpochHdop(sol, options.elevation_mask)));
+          r.fixes.push_back(FixOf(epoch, sol));
+        }
+      }
+      Progress();
+    }
+    readers_.Release(reader);
+    std::lock_guard<std::mutex> lock(work_mutex_);
+    work_[std::this_thread::get_id()] += r.epochs;
+  }
+
+  // Only the calling thread reports, through its own context.
+  void Progress() {
+    const uint64_t done = done_.fetch_add(1) + 1;
+    if (o_.epochs != 0 && std::this_thread::get_id() == caller_)
+      report_.Progress(static_cast<int>(std::min<uint64_t>(99, done * 50 / o_.epochs)));
+  }
+
+  const io::Occupation& o_;
+  const io::BroadcastStore& store_;
+  const io::PreciseStore& precise_;
+  io::Reporter& report_;
+  const rawfilter::EpochChunks chunks_;
+  rawfilter::ChunkReaders readers_;
+  const std::thread::id caller_;
+  std::atomic<uint64_t> done_{0};
+  std::atomic<bool> unread_{false};
+  std::mutex work_mutex_;
+  std::map<std::thread::id, uint64_t> work_;
+  io::WorkPool pool_;  // last: its threads end before the members they use
+};
+
+std::string ThreadSplit(const OccupationFilter& filter) {
+  if (filter.threads() < 2) return "";
+  std::string text = "; epochs per thread";
+  const char* separator = " ";
+  for (uint64_t epochs : filter.WorkSplit()) {
+    text += separator + std::to_string(epochs);
+    separator = " + ";
+  }
+  return text;
+}
+
 void ProcessOccupation(const vox_ThreadContext* context) {
   io::Reporter report(context);
   const auto occupation = io::GetOccupation(context->id);
@@ -239,12 +375,13 @@ void ProcessOccupation(const vox_ThreadContext* context) {
     return;
   }
   const io::Occupation& o = *occupation;
-  void* stream = o.epochs ? vox_OpenEpochStream(o.id, 0, nullptr, nullptr) : nullptr;
-  if (stream == nullptr) return NoPosition(report, o, ": no epochs");
+  // This stream carries the NMEA fixes, written in epoch order once every chunk is solved.
+  void* output = o.epochs ? vox_OpenEpochStream(o.id, 0, nullptr, nullptr) : nullptr;
+  if (output == nullptr) return NoPosition(report, o, ": no epochs");
   io::BroadcastStore store;
   store.Load(o.first.seconds, o.last.seconds + 1);
   if (store.Empty()) {
-    vox_CloseEpochStream(stream);
+    vox_CloseEpochStream(output);
     return NoPosition(report, o, ": no broadcast ephemeris");
   }
   io::PreciseStore precise;
@@ -252,41 +389,35 @@ void ProcessOccupation(const vox_ThreadContext* context) {
 
   SppOptions options;
   options.elevation_mask = JobElevationMask();
+  OccupationFilter filter(o, store, precise, report, EpochThreads());
   // A first pass measures how each system's codes fit; the second weighs them by it.
-  const auto scan = [&](int pass, std::vector<EpochFix>* fixes, SystemFit& fit, uint32_t& epochs,
-                        uint32_t& excluded) {
-    vox_EpochData e;
-    for (int ok = vox_FindEpoch(stream, nullptr, &e); ok && !g_stop.Requested();
-         ok = vox_GetNextEpoch(stream, &e)) {
-      const SppEpoch epoch = ReadEpoch(stream, e, store, precise);
-      ++epochs;
-      const SppSolution sol = SolveSpp(epoch, options);
-      if (sol.ok) {
-        options.initial = sol.position;
-        excluded += static_cast<uint32_t>(sol.excluded);
-        fit.Add(epoch, sol);
-        if (fixes != nullptr) {
-          const Vec3 mark = io::MarkOf(sol.position, o);
-          WriteNmea(stream, epoch, mark, sol.used, EpochHdop(sol, options.elevation_mask));
-          fixes->push_back(FixOf(epoch, sol));
-        }
-      }
-      if (o.epochs)
-        report.Progress(static_cast<int>(
-            std::min<uint64_t>(99, (pass * o.epochs + epochs) * 50ull / o.epochs)));
-    }
-  };
-  SystemFit first_fit, fit;
-  uint32_t first_epochs = 0, first_excluded = 0, epochs = 0, excluded = 0;
-  scan(0, nullptr, first_fit, first_epochs, first_excluded);
+  std::vector<ChunkResult> first, second;
+  bool read = filter.Pass(0, options, first);
+  SystemFit first_fit;
+  for (const ChunkResult& r : first)
+    first_fit.Merge(r.fit);
   first_fit.Scales(options.system_scale);
-  std::vector<EpochFix> fixes;
-  scan(1, &fixes, fit, epochs, excluded);
-  vox_CloseEpochStream(stream);
+  read = read && filter.Pass(1, options, second);
   if (g_stop.Requested()) {
+    vox_CloseEpochStream(output);
     report.Message(kWarning, Label(o) + ": stopped on request; no navigation position");
     return;
   }
+  if (!read) {
+    vox_CloseEpochStream(output);
+    return NoPosition(report, o, ": its raw file could not be read again");
+  }
+  std::vector<EpochFix> fixes;
+  uint32_t epochs = 0, excluded = 0;
+  for (ChunkResult& r : second) {
+    epochs += r.epochs;
+    excluded += r.excluded;
+    for (const vox_NavSolutionData& nav : r.nmea)
+      vox_SetEpochNavSolutionEx(output, &nav);
+    std::move(r.fixes.begin(), r.fixes.end(), std::back_inserter(fixes));
+    r = ChunkResult{};
+  }
+  vox_CloseEpochStream(output);
 
   std::vector<EpochPosition> positions;
   for (const EpochFix& f : fixes)
@@ -310,7 +441,7 @@ void ProcessOccupation(const vox_ThreadContext* context) {
                 "%.2f %.2f %.2f m)",
                 fixes.size(), epochs, mean.kept, excluded, options.elevation_mask / kDeg, mark[0],
                 mark[1], mark[2], std::sqrt(cov(0, 0)), std::sqrt(cov(1, 1)), std::sqrt(cov(2, 2)));
-  report.Message(kInfo, Label(o) + text);
+  report.Message(kInfo, Label(o) + text + ThreadSplit(filter));
   report.Progress(100);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -121,35 +122,35 @@ class ReferenceEngines : public ::testing::Test {
   Results Run(const char* engine_path, uint32_t cpus, bool break_at_start = false) {
     After("[JOB]", std::string("EnginePath=") + (engine_path ? engine_path : KRA_STATIC));
     const std::string job_path = test::WriteFile(folder_ + "/survey.job", job_);
-    if (!ParseJobIntoTask(task_, job_, job_path, cpus)) {
+    if (!ParseJobIntoTask(*task_, job_, job_path, cpus)) {
       for (const auto& log : temp_.EngineLogTexts())
         ADD_FAILURE() << log;
       ADD_FAILURE() << "job not parsed";
       return {};
     }
-    TheRun().current_task.store(&task_);
-    EXPECT_TRUE(task_.result_file.Open());
-    EXPECT_TRUE(PrepareData(task_));
+    TheRun().current_task.store(task_.get());
+    EXPECT_TRUE(task_->result_file.Open());
+    EXPECT_TRUE(PrepareData(*task_));
     if (break_at_start) TheRun().break_flag.store(1);
     platform::SetEngineFloatingPointMode();
     auto raw_filter = TEngine::Load(KRA_RAWFILTER);
     EXPECT_TRUE(raw_filter->loaded());
-    task_.current_engine.store(raw_filter.get());
+    task_->current_engine.store(raw_filter.get());
     for (uint32_t n = 1; n <= 3; ++n) {
-      vox_ThreadContext context = MakeThreadContext(task_, 0, vox_ItemId(VOX_TAG_OCCUPATION, n));
+      vox_ThreadContext context = MakeThreadContext(*task_, 0, vox_ItemId(VOX_TAG_OCCUPATION, n));
       raw_filter->ProcessOccupation(&context);
     }
-    task_.current_engine.store(nullptr);
+    task_->current_engine.store(nullptr);
     if (engine_path != nullptr) {
-      TEngine* engine = task_.engines->processing();
+      TEngine* engine = task_->engines->processing();
       EXPECT_TRUE(engine && engine->loaded());
-      task_.current_engine.store(engine);
-      vox_ThreadContext context = MakeThreadContext(task_, task_.engine_flags(), 1);
+      task_->current_engine.store(engine);
+      vox_ThreadContext context = MakeThreadContext(*task_, task_->engine_flags(), 1);
       group_result_ = cpus > 1 ? engine->ProcessGroupMT(&context) : engine->ProcessGroup(&context);
-      task_.current_engine.store(nullptr);
+      task_->current_engine.store(nullptr);
     }
     platform::RestoreDefaultFloatingPointMode();
-    EXPECT_TRUE(task_.result_file.Close());
+    EXPECT_TRUE(task_->result_file.Close());
     return Read(folder_ + "/result.bin");
   }
 
@@ -164,7 +165,7 @@ class ReferenceEngines : public ::testing::Test {
   std::string folder_ = scratch_.File("survey");
   voxsim::Survey survey_;
   std::string job_;
-  TTask task_;
+  std::unique_ptr<TTask> task_ = std::make_unique<TTask>();
   uint32_t group_result_ = 0;
 };
 
@@ -200,6 +201,55 @@ TEST_F(ReferenceEngines, RawFilterFindsEveryStationWithinMetresAndWritesItsOutpu
   EXPECT_EQ(r.plot_epochs, 3 * survey_.EpochCount());
   EXPECT_TRUE(r.HasMessage("occupation 1 (BASE): 181 of 181 epochs solved"));
   EXPECT_TRUE(r.complete);
+}
+
+// A station alone in its job: the raw filter splits its epochs over its own threads in fixed
+// chunks combined in order, so two threads give bit for bit what one gives.
+TEST_F(ReferenceEngines, RawFilterOnTwoThreadsGivesWhatOneGives) {
+  Simulate(600, 2, 1);
+  Replace("NumOccups=3", "NumOccups=1");
+  Replace("NumVectors=1", "NumVectors=0");
+  Replace("NumFans=1", "NumFans=0");
+  After("[OCCUP:1]", "GGAPath=base.gga");
+  struct Output {
+    vox_NavCoordData nav{};
+    std::vector<std::string> gga, messages;
+    size_t plot_epochs = 0;
+  };
+  Output out[2];
+  for (uint32_t cpus : {1u, 2u}) {
+    task_ = std::make_unique<TTask>();
+    const Results r = Run(nullptr, cpus);
+    EXPECT_TRUE(r.complete);
+    EXPECT_TRUE(task_->thread_writers.empty());
+    Output& o = out[cpus - 1];
+    const auto nav = Nav(1);
+    ASSERT_TRUE(nav) << cpus;
+    o.nav = *nav;
+    o.gga = test::FileLines(folder_ + "/base.gga");
+    o.messages = r.messages;
+    o.plot_epochs = r.plot_epochs;
+  }
+  EXPECT_EQ(std::memcmp(&out[0].nav, &out[1].nav, sizeof out[0].nav), 0);
+  EXPECT_LT(voxeng::Norm(Vec3{out[0].nav.x, out[0].nav.y, out[0].nav.z} - survey_.base.mark), 3.0);
+  EXPECT_EQ(out[0].gga.size(), survey_.EpochCount() + 1);
+  EXPECT_EQ(out[0].gga, out[1].gga);
+  EXPECT_EQ(out[0].plot_epochs, out[1].plot_epochs);
+  // The summaries agree up to the second's account of its threads, which both shared.
+  const auto summary = [](const std::vector<std::string>& messages) {
+    for (const std::string& m : messages)
+      if (m.rfind("occupation 1 (BASE): 301 of 301 epochs solved", 0) == 0) return m;
+    return std::string();
+  };
+  const std::string one = summary(out[0].messages), two = summary(out[1].messages);
+  ASSERT_FALSE(one.empty());
+  ASSERT_EQ(two.rfind(one + "; epochs per thread ", 0), 0u) << two;
+  unsigned first = 0, second = 0;
+  ASSERT_EQ(std::sscanf(two.c_str() + one.size(), "; epochs per thread %u + %u", &first, &second),
+            2);
+  EXPECT_EQ(first + second, 2 * 301u);  // both passes
+  EXPECT_GT(first, 0u);
+  EXPECT_GT(second, 0u);
 }
 
 TEST_F(ReferenceEngines, StaticBaselineIsFixedToCentimetres) {
@@ -243,7 +293,7 @@ TEST_F(ReferenceEngines, StaticVectorsOnThreadsAgreeWhicheverEndIsKnown) {
     EXPECT_EQ(v.values_80[1], v.number == 3 ? 61u : 181u);  // common epochs used
   }
   // Every worker thread's block reached the job's file.
-  EXPECT_TRUE(task_.thread_writers.empty());
+  EXPECT_TRUE(task_->thread_writers.empty());
   EXPECT_TRUE(r.complete);
 }
 
@@ -342,7 +392,7 @@ TEST_F(ReferenceEngines, AStopRequestEndsEveryEngineEarlyAndCleanly) {
   EXPECT_TRUE(r.HasMessage("stopped on request"));
   for (const auto& v : r.vectors)
     EXPECT_EQ(v.flags & VOX_RESULT_SOLVED, 0u);
-  EXPECT_TRUE(task_.thread_writers.empty());
+  EXPECT_TRUE(task_->thread_writers.empty());
   EXPECT_TRUE(r.complete);
 }
 

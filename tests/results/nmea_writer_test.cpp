@@ -46,7 +46,7 @@ TEST(NmeaFields, ChecksumIsUpperCaseXorBetweenDollarAndStar) {
   EXPECT_EQ(z.substr(z.size() - 5), "*60\r\n");
 }
 
-TEST(NmeaTime, LeapSecondsMoveTheTimeBack) {
+TEST(NmeaTime, LeapSecondsMoveTheTimeBackAndUncoveredTimesUseTheLatestKnownCount) {
   const TimeMs t = TimeMsFromDate(2018, 3, 1, 12, 0, 0);
   const NmeaUtc utc = NmeaUtcTime(t, 18);
   EXPECT_EQ(std::tuple(utc.hhmmss, utc.day, utc.month, utc.year), std::tuple(115942u, 1, 3, 2018));
@@ -54,9 +54,7 @@ TEST(NmeaTime, LeapSecondsMoveTheTimeBack) {
   const NmeaUtc early = NmeaUtcTime(TimeMsFromDate(2018, 1, 1, 0, 0, 5), 18);
   EXPECT_EQ(std::tuple(early.hhmmss, early.day, early.month, early.year),
             std::tuple(235947u, 31, 12, 2017));
-}
 
-TEST(NmeaTime, UncoveredTimesUseTheLatestKnownCount) {
   LeapTable leaps;
   EXPECT_EQ(NmeaLeapSeconds(leaps, TimeMsFromDate(2017, 3, 1)), 18u);
   // The built-in table ends in mid-2017; later times keep its last count.

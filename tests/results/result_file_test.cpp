@@ -38,15 +38,20 @@ std::vector<test::RawRecord> WrittenRecords(const char* name, Write write) {
   return SplitRecords(ReadBytes(path));
 }
 
-TEST(ResultFileFraming, EmptyFileIsHeaderAndEndRecord) {
+// An empty file is a header and the end record; before it is opened and after it is closed,
+// writes and closes fail.
+TEST(ResultFileFraming, EmptyFileIsHeaderAndEndRecordAndWritesOutsideOpenAndCloseFail) {
   const std::string path = TempPath("empty.res");
   TResultFile writer(path);
+  EXPECT_FALSE(writer.WriteMessage("x", VOX_MSG_INFO));
   ASSERT_TRUE(writer.Open());
   EXPECT_TRUE(writer.Close());
   const auto bytes = ReadBytes(path);
   const std::vector<uint8_t> expected = {1, 15, 0, '$', 'Y', 'R', 'B', 0x52, 0x10, 0,
                                          0, 0,  0, 15,  0,   0,   5,   0,    5,    0};
   EXPECT_EQ(bytes, expected);
+  EXPECT_FALSE(writer.WriteMessage("x", VOX_MSG_INFO));
+  EXPECT_FALSE(writer.Close());
 }
 
 TEST(ResultFileFraming, MessagesAreCutAndNullIsEmpty) {
@@ -118,13 +123,6 @@ TEST(ResultFileFraming, PlotDescriptionsAreEncoded) {
   const auto& p4 = records[2].payload;
   ASSERT_EQ(p4.size(), 4u + 80);
   EXPECT_EQ(std::tuple(At<uint16_t>(p4, 0), p4[2], p4[3]), std::tuple(9, 3, 80));
-}
-
-TEST(ResultFileFraming, WritesAfterCloseFail) {
-  const std::string path = TempPath("closed.res");
-  TResultFile writer(path);
-  EXPECT_FALSE(writer.WriteMessage("x", VOX_MSG_INFO));
-  EXPECT_FALSE(writer.Close());
 }
 
 // A full disk must show in Close's result even when the end record still sat in the buffer.

@@ -47,11 +47,7 @@ TEST(ControlChannelTest, PauseBreakAndUnknownCommands) {
   EXPECT_EQ(SendControlCommand(w, kCommandBreak, 0), 0u);
   EXPECT_EQ(TheRun().break_flag.load(), 1u);
   TheRun().break_flag.store(0);
-  CloseControlWindow(w);
-}
-
-TEST(ControlChannelTest, PauseInForceIsDroppedWhenTheWindowCloses) {
-  const uint64_t w = OpenControlWindow();
+  // A pause in force is dropped when the window closes.
   SendControlCommand(w, kCommandPause, 0);
   CloseControlWindow(w);
   EXPECT_EQ(TheRun().pause_flag.load(), 0u);

@@ -71,12 +71,6 @@ TEST_F(RunApiTest, JobWithOnlyAJobSectionWritesAResultFileAndEndsWith0) {
   EXPECT_EQ(GetEngineFailureText(nullptr, 0), 0u);
 }
 
-TEST_F(RunApiTest, WaitingRunReturns1WhateverTheExitCode) {
-  EXPECT_EQ(RunProcessAndWait(scratch_.File("absent.job").c_str()), 1u);
-  const std::wstring wide = std::filesystem::path(scratch_.File("absent.job")).wstring();
-  EXPECT_EQ(RunProcessAndWaitW(wide.c_str()), 1u);
-}
-
 TEST_F(RunApiTest, WideAndVariablePathsRunTheSameJob) {
   const std::string job = Job("w.job", vox::test::JobText("W", "$(DIR)/w.res"));
   const std::wstring wide = std::filesystem::path(job).wstring();
@@ -89,7 +83,12 @@ TEST_F(RunApiTest, WideAndVariablePathsRunTheSameJob) {
 }
 
 TEST_F(RunApiTest, FailuresEndWithTheirExitCodes) {
+  // A waiting run returns 1 whatever the exit code.
+  EXPECT_EQ(RunProcessAndWait(scratch_.File("absent.job").c_str()), 1u);
+  const std::wstring wide = std::filesystem::path(scratch_.File("absent.job")).wstring();
+  EXPECT_EQ(RunProcessAndWaitW(wide.c_str()), 1u);
   // 5: no job file; 5: a "$(" left open.
+  SetUp();
   EXPECT_EQ(RunJob(scratch_.File("missing.job")), 5u);
   EXPECT_EQ(FailureText(), "job file '" + scratch_.File("missing.job") +
                                "': cannot open: No such file or directory");
