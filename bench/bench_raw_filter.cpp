@@ -102,20 +102,26 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string one = Job(folder, 1), two = Job(folder, 2);
-  double best1 = 1e9, best2 = 1e9;
+  double best1 = 1e9, best2 = 1e9, cpu2 = 0;
   uint32_t code1 = 0, code2 = 0;
   for (int r = 0; r < rounds; ++r) {
     best1 = std::min(best1, voxbench::Time([&] { code1 |= Run(one); }));
-    best2 = std::min(best2, voxbench::Time([&] { code2 |= Run(two); }));
+    const double cpu = voxbench::ProcessCpuSeconds();
+    const double wall = voxbench::Time([&] { code2 |= Run(two); });
+    if (wall < best2) {
+      best2 = wall;
+      cpu2 = voxbench::ProcessCpuSeconds() - cpu;
+    }
   }
   const double speedup = best1 / best2;
   const std::string split = WorkSplit(folder / "station2.res");
   const std::string name =
       voxbench::Format("raw filter, one station, %.0f h at 1 Hz, NumCPUs 2 vs 1", hours);
+  // CPU time near the wall time of NumCPUs=2 means the machine had one core to spare, not two.
   std::printf(
-      "%s: NumCPUs=1 %.2f s, NumCPUs=2 %.2f s, speed-up %.2f, epochs per thread %s (exit codes "
-      "%u, %u)\n",
-      name.c_str(), best1, best2, speedup, split.empty() ? "-" : split.c_str(), code1, code2);
+      "%s: NumCPUs=1 %.2f s, NumCPUs=2 %.2f s (%.2f s of CPU), speed-up %.2f, epochs per "
+      "thread %s (exit codes %u, %u)\n",
+      name.c_str(), best1, best2, cpu2, speedup, split.empty() ? "-" : split.c_str(), code1, code2);
   if (code1 == 0 && code2 == 0) {
     voxbench::Row(name, voxbench::Format("%.2f s", best2),
                   voxbench::Format("NumCPUs=1 %.2f s", best1), voxbench::Format("%.2f", speedup),

@@ -20,6 +20,7 @@
 #include <exception>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -376,14 +377,13 @@ void ProcessOccupation(const vox_ThreadContext* context) {
   }
   const io::Occupation& o = *occupation;
   // This stream carries the NMEA fixes, written in epoch order once every chunk is solved.
-  void* output = o.epochs ? vox_OpenEpochStream(o.id, 0, nullptr, nullptr) : nullptr;
+  // Closed on every way out, a failure thrown from a thread included.
+  std::unique_ptr<void, int32_t(VOX_CALL*)(void*)> output(
+      o.epochs ? vox_OpenEpochStream(o.id, 0, nullptr, nullptr) : nullptr, vox_CloseEpochStream);
   if (output == nullptr) return NoPosition(report, o, ": no epochs");
   io::BroadcastStore store;
   store.Load(o.first.seconds, o.last.seconds + 1);
-  if (store.Empty()) {
-    vox_CloseEpochStream(output);
-    return NoPosition(report, o, ": no broadcast ephemeris");
-  }
+  if (store.Empty()) return NoPosition(report, o, ": no broadcast ephemeris");
   io::PreciseStore precise;
   precise.Load(o.first.seconds, o.last.seconds + 1);
 
@@ -399,25 +399,21 @@ void ProcessOccupation(const vox_ThreadContext* context) {
   first_fit.Scales(options.system_scale);
   read = read && filter.Pass(1, options, second);
   if (g_stop.Requested()) {
-    vox_CloseEpochStream(output);
     report.Message(kWarning, Label(o) + ": stopped on request; no navigation position");
     return;
   }
-  if (!read) {
-    vox_CloseEpochStream(output);
-    return NoPosition(report, o, ": its raw file could not be read again");
-  }
+  if (!read) return NoPosition(report, o, ": its raw file could not be read again");
   std::vector<EpochFix> fixes;
   uint32_t epochs = 0, excluded = 0;
   for (ChunkResult& r : second) {
     epochs += r.epochs;
     excluded += r.excluded;
     for (const vox_NavSolutionData& nav : r.nmea)
-      vox_SetEpochNavSolutionEx(output, &nav);
+      vox_SetEpochNavSolutionEx(output.get(), &nav);
     std::move(r.fixes.begin(), r.fixes.end(), std::back_inserter(fixes));
     r = ChunkResult{};
   }
-  vox_CloseEpochStream(output);
+  output.reset();  // the NMEA file is complete before the summary
 
   std::vector<EpochPosition> positions;
   for (const EpochFix& f : fixes)
