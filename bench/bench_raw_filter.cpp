@@ -6,10 +6,12 @@
 // Usage: vox_bench_raw_filter [--rounds N] [--hours H]
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
