@@ -13,8 +13,12 @@
 namespace vox::test {
 namespace {
 
+using namespace vox::eval;
+
+const Setup kSetup{VOX_SHARED_DIR, VOXRAW_PATH, VOXRUN_PATH};
+
 std::optional<BaselineSet> Set(const std::string& name) {
-  for (const BaselineSet& s : BaselineSets())
+  for (const BaselineSet& s : BaselineSets(VOX_SHARED_DIR))
     if (s.name == name) return s;
   return std::nullopt;
 }
@@ -36,14 +40,14 @@ constexpr unsigned kFixed = VOX_FIX_FIXED;
 // engine's own threads must not change a digit.
 TEST(RealBaseline, OneMetrePairFixesToThreeMillimetresOnAnyThreadCount) {
   REQUIRE_SET("mosaic_1m", set);
-  const BaselineFigures one = RunBaseline(*set);
+  const BaselineFigures one = RunBaseline(*set, kSetup);
   ASSERT_TRUE(one.failure.empty()) << one.failure;
   std::printf("%s", BaselineRow(*set, one).c_str());
   EXPECT_EQ(one.kind, kFixed) << one.message;
   EXPECT_LT(one.error, 0.003);
   EXPECT_NE(one.message.find("systems GEC"), std::string::npos) << one.message;
 
-  const BaselineFigures two = RunBaseline(*set, 2);
+  const BaselineFigures two = RunBaseline(*set, kSetup, 2);
   ASSERT_TRUE(two.failure.empty()) << two.failure;
   EXPECT_EQ(two.baseline, one.baseline);
   EXPECT_EQ(two.kind, one.kind);
@@ -53,7 +57,7 @@ TEST(RealBaseline, OneMetrePairFixesToThreeMillimetresOnAnyThreadCount) {
 // centimetre.
 TEST(RealBaseline, OneMetrePairAsAFanFixesEveryRayToACentimetre) {
   REQUIRE_SET("mosaic_1m", set);
-  const RayFigures f = RunKinematicBaseline(*set);
+  const RayFigures f = RunKinematicBaseline(*set, kSetup);
   ASSERT_TRUE(f.failure.empty()) << f.failure;
   std::printf("mosaic_1m as a fan: %u rays, %u fixed, rms %.1f mm, max %.1f mm\n", f.rays, f.fixed,
               f.rms * 1000, f.max * 1000);
@@ -66,7 +70,7 @@ TEST(RealBaseline, OneMetrePairAsAFanFixesEveryRayToACentimetre) {
 // An hour at 30 s: the fixed length agrees with the pair's reference length.
 TEST(RealBaseline, ThreeKilometrePairFixesItsLengthToFiveMillimetres) {
   REQUIRE_SET("0759_3040", set);
-  const BaselineFigures f = RunBaseline(*set);
+  const BaselineFigures f = RunBaseline(*set, kSetup);
   ASSERT_TRUE(f.failure.empty()) << f.failure;
   std::printf("%s", BaselineRow(*set, f).c_str());
   EXPECT_EQ(f.kind, kFixed) << f.message;
@@ -77,7 +81,7 @@ TEST(RealBaseline, ThreeKilometrePairFixesItsLengthToFiveMillimetres) {
 // code solution must still be near the truth.
 TEST(RealBaseline, LongPairWithoutEnoughOrbitsIsNotFixedAndSaysWhy) {
   REQUIRE_SET("delf_zegv", set);
-  const BaselineFigures f = RunBaseline(*set);
+  const BaselineFigures f = RunBaseline(*set, kSetup);
   ASSERT_TRUE(f.failure.empty()) << f.failure;
   std::printf("%s", BaselineRow(*set, f).c_str());
   EXPECT_NE(f.kind, kFixed) << f.message;

@@ -13,6 +13,8 @@
 namespace vox::test {
 namespace {
 
+using namespace vox::eval;
+
 struct Limits {
   const char* name;
   double mean, max;   // per-epoch 3D error, m (0: not checked)
@@ -41,11 +43,11 @@ class SinglePoint : public ::testing::TestWithParam<Limits> {};
 TEST_P(SinglePoint, PerEpochAndMeanErrorsStayWithinTheLimitsOfTheDataSet) {
   const Limits& limits = GetParam();
   const SinglePointSet* set = nullptr;
-  const auto sets = SinglePointSets();
+  const auto sets = SinglePointSets(VOX_SHARED_DIR);
   for (const auto& s : sets)
     if (s.name == limits.name) set = &s;
   if (set == nullptr) GTEST_SKIP() << limits.name << ": the data set is not present";
-  const SinglePointFigures f = RunSinglePoint(*set);
+  const SinglePointFigures f = RunSinglePoint(*set, {VOX_SHARED_DIR, VOXRAW_PATH, VOXRUN_PATH});
   ASSERT_TRUE(f.error.empty()) << f.error;
   ASSERT_TRUE(f.stored) << f.message;
   std::printf("%s%s", TableHeading().c_str(), TableRow(*set, f).c_str());

@@ -1,14 +1,16 @@
 // Where the raw filter's single-point positions stand on the real data sets: each set's RINEX
 // files converted with voxraw, a raw-filter-only job with an NMEA file run through voxrun, and
 // every epoch's position (the GGA sentences, which carry the mark) measured against the
-// mark's known coordinates. The real-data tests and the table command share it.
+// mark's known coordinates. voxeval and the real-data tests share it.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-namespace vox::test {
+#include "eval_run.h"
+
+namespace vox::eval {
 
 struct SinglePointSet {
   std::string name;
@@ -21,7 +23,7 @@ struct SinglePointSet {
 
 // Every data set of the shared folders that is present on this machine (the GPS stations of
 // data/gnss and the multi-constellation stations of data/gnss-eval).
-std::vector<SinglePointSet> SinglePointSets();
+std::vector<SinglePointSet> SinglePointSets(const std::string& data_dir);
 
 struct SinglePointFigures {
   std::string error;    // why the set could not be run; empty when it ran
@@ -35,10 +37,10 @@ struct SinglePointFigures {
   std::string message;                     // the raw filter's summary line
 };
 
-SinglePointFigures RunSinglePoint(const SinglePointSet& set);
+SinglePointFigures RunSinglePoint(const SinglePointSet& set, const Setup& setup);
 
 // One line of the table, and its heading.
 std::string TableHeading();
 std::string TableRow(const SinglePointSet& set, const SinglePointFigures& f);
 
-}  // namespace vox::test
+}  // namespace vox::eval

@@ -1,7 +1,3 @@
-#include "single_point_eval.h"
-
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -13,33 +9,14 @@
 
 #include "geodesy.h"
 #include "result_reader.h"
-#include "support/scratch.h"
+#include "single_point_eval.h"
 
-namespace vox::test {
+namespace vox::eval {
 
 namespace fs = std::filesystem;
 using voxeng::operator-;
 
 namespace {
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s)
-    q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The file as voxraw reads it: gzipped files are unpacked into the scratch folder.
-std::string Plain(const std::string& path, const ScratchDir& scratch) {
-  if (fs::path(path).extension() != ".gz") return path;
-  const std::string out = scratch.File(fs::path(path).stem().string());
-  return Shell("gzip -dc " + Quote(path) + " > " + Quote(out)) == 0 ? out : std::string();
-}
 
 voxeng::Vec3 FromLatLonHeight(double lat_deg, double lon_deg, double height) {
   return voxeng::GeodeticToEcef({lat_deg * voxeng::kDeg, lon_deg * voxeng::kDeg, height});
@@ -64,7 +41,8 @@ double NmeaDegrees(const std::string& value, const std::string& hemisphere) {
 
 std::vector<voxeng::Vec3> GgaPositions(const std::string& path) {
   std::vector<voxeng::Vec3> out;
-  for (const std::string& line : FileLines(path)) {
+  std::stringstream text(ReadText(path));
+  for (std::string line; std::getline(text, line);) {
     if (line.rfind("$GPGGA,", 0) != 0) continue;
     std::vector<std::string> f;
     std::stringstream ss(line);
@@ -110,7 +88,7 @@ void Measure(const std::vector<voxeng::Vec3>& fixes, const voxeng::Vec3& mark,
 
 }  // namespace
 
-std::vector<SinglePointSet> SinglePointSets() {
+std::vector<SinglePointSet> SinglePointSets(const std::string& data_dir) {
   std::vector<SinglePointSet> sets;
   const auto add = [&](const std::string& name, const std::string& obs, const std::string& nav,
                        const std::array<double, 3>& mark, double antenna_height) {
@@ -122,8 +100,8 @@ std::vector<SinglePointSet> SinglePointSets() {
     s.antenna_height = antenna_height;
     sets.push_back(s);
   };
-  const std::string gnss = std::string(VOX_SHARED_DIR) + "/data/gnss";
-  const std::string eval = std::string(VOX_SHARED_DIR) + "/data/gnss-eval";
+  const std::string gnss = data_dir + "/data/gnss";
+  const std::string eval = data_dir + "/data/gnss-eval";
   if (fs::exists(eval + "/mosaic_1m/base.obs.gz")) {
     for (const std::string receiver : {"base", "rover"}) {
       std::array<double, 3> mark{};
@@ -164,28 +142,17 @@ std::vector<SinglePointSet> SinglePointSets() {
   return sets;
 }
 
-SinglePointFigures RunSinglePoint(const SinglePointSet& set) {
+SinglePointFigures RunSinglePoint(const SinglePointSet& set, const Setup& setup) {
   SinglePointFigures f;
-  ScratchDir scratch;
-  const std::string dir = scratch.path().string();
-  std::string command = Quote(VOXRAW_PATH) + " from-rinex " + Quote(Plain(set.obs, scratch));
-  for (const std::string& nav : set.nav)
-    command += " " + Quote(Plain(nav, scratch));
-  command += " -o " + Quote(dir + "/data.raw") + " >" + Quote(dir + "/voxraw.out") + " 2>&1";
-  if (Shell(command) != 0) {
-    f.error = "voxraw failed: " + ReadFile(dir + "/voxraw.out");
-    return f;
-  }
+  Scratch scratch;
+  f.error = ConvertRinex(setup, set.obs, set.nav, "data.raw", scratch);
+  if (!f.error.empty()) return f;
   const std::string precise = set.precise.empty() ? "" : Plain(set.precise, scratch);
-  WriteFile(dir + "/job.ini", JobText("data.raw", precise, set));
-  if (Shell(Quote(VOXRUN_PATH) + " --quiet " + Quote(dir + "/job.ini") + " >" +
-            Quote(dir + "/voxrun.out") + " 2>&1") != 0) {
-    f.error = "voxrun failed: " + ReadFile(dir + "/voxrun.out");
-    return f;
-  }
+  f.error = RunJob(setup, JobText("data.raw", precise, set), scratch);
+  if (!f.error.empty()) return f;
   const voxeng::Vec3 mark{set.mark[0], set.mark[1], set.mark[2]};
-  Measure(GgaPositions(dir + "/epochs.nmea"), mark, f);
-  const tools::ReadResult result = tools::ReadResultFile(dir + "/result.bin");
+  Measure(GgaPositions(scratch.File("epochs.nmea")), mark, f);
+  const tools::ReadResult result = tools::ReadResultFile(scratch.File("result.bin"));
   bool stored = false;
   for (const tools::Record& r : result.records) {
     if (const auto* o = std::get_if<tools::OccupationRec>(&r.body)) {
@@ -222,4 +189,4 @@ std::string TableRow(const SinglePointSet& set, const SinglePointFigures& f) {
   return row;
 }
 
-}  // namespace vox::test
+}  // namespace vox::eval

@@ -1,14 +1,16 @@
 // Where the reference static engine stands on the real baselines: each pair's RINEX files
 // converted with voxraw, a static job with the base known run through voxrun, and the vector
-// measured against the pair's published positions (or reference length). The real-data tests
-// and the table command share it.
+// measured against the pair's published positions (or reference length). voxeval and the
+// real-data tests share it.
 #pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-namespace vox::test {
+#include "eval_run.h"
+
+namespace vox::eval {
 
 using Xyz = std::array<double, 3>;
 
@@ -22,7 +24,7 @@ struct BaselineSet {
 
 // Every baseline of the shared folders present on this machine: mosaic_1m (two receivers a
 // metre apart), 0759 -> 3040 (3.3 km) and delf_zegv (35 km, orbits for few satellites).
-std::vector<BaselineSet> BaselineSets();
+std::vector<BaselineSet> BaselineSets(const std::string& data_dir);
 
 struct BaselineFigures {
   std::string failure;  // why the set could not be run; empty when it ran
@@ -34,7 +36,7 @@ struct BaselineFigures {
   std::string message;  // the vector's message
 };
 
-BaselineFigures RunBaseline(const BaselineSet& set, int threads = 1);
+BaselineFigures RunBaseline(const BaselineSet& set, const Setup& setup, int threads = 1);
 
 // The same pair as a kinematic fan from the known base: every epoch's ray against the
 // rover's published position.
@@ -44,10 +46,10 @@ struct RayFigures {
   double rms = 0, max = 0;  // m, 3D error of the rays
   std::string message;      // the fan's message
 };
-RayFigures RunKinematicBaseline(const BaselineSet& set);
+RayFigures RunKinematicBaseline(const BaselineSet& set, const Setup& setup);
 
 // One line of the table, and its heading.
 std::string BaselineHeading();
 std::string BaselineRow(const BaselineSet& set, const BaselineFigures& f);
 
-}  // namespace vox::test
+}  // namespace vox::eval

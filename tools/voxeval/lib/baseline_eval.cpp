@@ -8,19 +8,13 @@
 #include <variant>
 
 #include "result_reader.h"
-#include "support/process.h"
-#include "support/scratch.h"
 #include "vox/vox_sdk_results.h"
 
-namespace vox::test {
+namespace vox::eval {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quote(const std::string& s) {
-  return "'" + s + "'";
-}
 
 Xyz FromGeodetic(double lat_deg, double lon_deg, double height) {
   const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f);
@@ -42,15 +36,6 @@ double Length(const Xyz& v) {
   return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
 }
 
-// The file as voxraw reads it: gzipped files are unpacked into the scratch folder.
-std::string Plain(const std::string& path, const std::string& dir) {
-  if (path.size() < 3 || path.compare(path.size() - 3, 3, ".gz") != 0) return path;
-  const std::string out = dir + "/" + fs::path(path).stem().string();
-  int status = 0;
-  RunCommand("gzip -dc " + Quote(path) + " > " + Quote(out), status);
-  return status == 0 ? out : std::string();
-}
-
 // A job over base.raw and rover.raw with the base known: one static vector, or one fan.
 std::string Job(const Xyz& base, int threads, bool fan) {
   char text[1024];
@@ -68,26 +53,13 @@ std::string Job(const Xyz& base, int threads, bool fan) {
   return text;
 }
 
-// Converts both receivers' files and runs the job in dir; an empty text when it ran, else why
-// not.
-std::string Convert(const BaselineSet& set, const std::string& dir) {
-  const std::string nav = Plain(set.nav, dir);
-  for (const auto& [obs, raw] :
-       {std::pair{set.base_obs, "base.raw"}, std::pair{set.rover_obs, "rover.raw"}}) {
-    int status = 0;
-    const std::string out =
-        RunCommand(Quote(VOXRAW_PATH) + " from-rinex " + Quote(Plain(obs, dir)) + " " + Quote(nav) +
-                       " -o " + Quote(dir + "/" + raw) + " 2>&1",
-                   status);
-    if (status != 0) return obs + ": " + out;
-  }
-  return {};
-}
-
-std::string RunJob(const std::string& dir, const std::string& job) {
-  WriteFile(dir + "/job.ini", job);
-  return RunProgram(VOXRUN_PATH, {"--quiet", dir + "/job.ini"}) == 0 ? std::string()
-                                                                     : "voxrun failed";
+// Converts both receivers' files and runs the job; an empty text when it ran, else why not.
+std::string ConvertAndRun(const BaselineSet& set, const Setup& setup, const std::string& job,
+                          const Scratch& scratch) {
+  std::string failure = ConvertRinex(setup, set.base_obs, {set.nav}, "base.raw", scratch);
+  if (failure.empty())
+    failure = ConvertRinex(setup, set.rover_obs, {set.nav}, "rover.raw", scratch);
+  return failure.empty() ? RunJob(setup, job, scratch) : failure;
 }
 
 Xyz Difference(const Xyz& a, const Xyz& b) {
@@ -96,9 +68,9 @@ Xyz Difference(const Xyz& a, const Xyz& b) {
 
 }  // namespace
 
-std::vector<BaselineSet> BaselineSets() {
-  const std::string eval = std::string(VOX_SHARED_DIR) + "/data/gnss-eval";
-  const std::string gnss = std::string(VOX_SHARED_DIR) + "/data/gnss";
+std::vector<BaselineSet> BaselineSets(const std::string& data_dir) {
+  const std::string eval = data_dir + "/data/gnss-eval";
+  const std::string gnss = data_dir + "/data/gnss";
   std::vector<BaselineSet> sets;
   if (fs::exists(eval + "/mosaic_1m/base.obs.gz")) {
     const std::string d = eval + "/mosaic_1m";
@@ -121,14 +93,12 @@ std::vector<BaselineSet> BaselineSets() {
   return sets;
 }
 
-BaselineFigures RunBaseline(const BaselineSet& set, int threads) {
+BaselineFigures RunBaseline(const BaselineSet& set, const Setup& setup, int threads) {
   BaselineFigures f;
-  ScratchDir scratch;
-  const std::string dir = scratch.path().string();
-  f.failure = Convert(set, dir);
-  if (f.failure.empty()) f.failure = RunJob(dir, Job(set.base, threads, false));
+  Scratch scratch;
+  f.failure = ConvertAndRun(set, setup, Job(set.base, threads, false), scratch);
   if (!f.failure.empty()) return f;
-  const tools::ReadResult result = tools::ReadResultFile(dir + "/result.bin");
+  const tools::ReadResult result = tools::ReadResultFile(scratch.File("result.bin"));
   for (const tools::Record& r : result.records) {
     if (const auto* v = std::get_if<tools::VectorRec>(&r.body)) {
       f.kind = v->flags & 3u;
@@ -145,16 +115,14 @@ BaselineFigures RunBaseline(const BaselineSet& set, int threads) {
   return f;
 }
 
-RayFigures RunKinematicBaseline(const BaselineSet& set) {
+RayFigures RunKinematicBaseline(const BaselineSet& set, const Setup& setup) {
   RayFigures f;
-  ScratchDir scratch;
-  const std::string dir = scratch.path().string();
-  f.failure = Convert(set, dir);
-  if (f.failure.empty()) f.failure = RunJob(dir, Job(set.base, 1, true));
+  Scratch scratch;
+  f.failure = ConvertAndRun(set, setup, Job(set.base, 1, true), scratch);
   if (!f.failure.empty()) return f;
   const Xyz truth = Difference(set.rover, set.base);
   double sum2 = 0;
-  const tools::ReadResult result = tools::ReadResultFile(dir + "/result.bin");
+  const tools::ReadResult result = tools::ReadResultFile(scratch.File("result.bin"));
   for (const tools::Record& r : result.records) {
     if (const auto* ray = std::get_if<tools::RayRec>(&r.body)) {
       const double e = Length(Difference({ray->offset[0], ray->offset[1], ray->offset[2]}, truth));
@@ -192,4 +160,4 @@ std::string BaselineRow(const BaselineSet& set, const BaselineFigures& f) {
   return text;
 }
 
-}  // namespace vox::test
+}  // namespace vox::eval
