@@ -300,19 +300,11 @@ TEST(PointSolution, SimulatedCodeGivesThePositionWithinMetres) {
     const voxeng::PointSolution b = voxeng::SolvePoint(t, l1);
     ASSERT_TRUE(b.ok);
     EXPECT_LT(voxeng::Norm(b.position - truth), 20.0);
+    // Three satellites, or none, are a failure, not a position.
+    ASSERT_GT(l1.size(), 3u);
+    EXPECT_FALSE(voxeng::SolvePoint(t, std::span(l1).first(3)).ok);
+    EXPECT_FALSE(voxeng::SolvePoint(t, {}).ok);
   }
-}
-
-TEST(PointSolution, TooFewSatellitesIsAFailureNotAPosition) {
-  const voxsim::Survey s = TestSurvey();
-  voxsim::ReceiverSim base(11, s.options.start, 0.1), rover(12, s.options.start, 0.1);
-  const double t = s.options.start;
-  const EpochData e = Observe(s, base, rover, s.base.Antenna(), s.rover.Antenna(), t);
-  std::vector<voxeng::RangeObservation> obs;
-  for (size_t i = 0; i < e.orbits.size() && obs.size() < 3; ++i)
-    if (e.seen_base[i]) obs.push_back({static_cast<int>(i), &e.orbits[i], e.base[i].p1, false});
-  EXPECT_FALSE(voxeng::SolvePoint(t, obs).ok);
-  EXPECT_FALSE(voxeng::SolvePoint(t, {}).ok);
 }
 
 // With base_tag or rover_tag (seconds, static rover only) a receiver tags its epochs that far

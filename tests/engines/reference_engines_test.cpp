@@ -63,10 +63,6 @@ Results Read(const std::string& path) {
   return r;
 }
 
-double Length(const double (&v)[3]) {
-  return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
 // Removes the GPS ephemeris records (tags 13 and 45) from a little-endian raw file.
 void StripEphemerides(const std::string& path) {
   const std::string bytes = test::ReadFile(path);
@@ -277,10 +273,11 @@ TEST_F(ReferenceEngines, StaticVectorsOnThreadsAgreeWhicheverEndIsKnown) {
     EXPECT_GT(v.value_96, 0.0f);
     EXPECT_LT(v.value_96, 0.02f);
   }
-  // The base of vector 1 is the known mark.
-  const tools::VectorRec& first = r.vectors[0];
-  EXPECT_EQ(first.number, 1u);
-  EXPECT_LT(voxeng::Norm(Vec3{first.base[0], first.base[1], first.base[2]} - survey_.base.mark),
+  // The base of vector 1 is the known mark (the threads write in the order they finish).
+  const auto first = std::find_if(r.vectors.begin(), r.vectors.end(),
+                                  [](const tools::VectorRec& v) { return v.number == 1; });
+  ASSERT_NE(first, r.vectors.end());
+  EXPECT_LT(voxeng::Norm(Vec3{first->base[0], first->base[1], first->base[2]} - survey_.base.mark),
             1e-3);
   EXPECT_TRUE(r.HasMessage("vector 1 (BASE - ROVER): fixed solution"));
   // The sites' wet delays differ in the simulation; the fixed solution estimated it.
@@ -355,7 +352,7 @@ TEST_F(ReferenceEngines, EmptyAndDisjointOccupationsGetReasonsNotSolutions) {
   ASSERT_EQ(r.vectors.size(), 2u);
   for (const auto& v : r.vectors) {
     EXPECT_EQ(v.flags & VOX_RESULT_SOLVED, 0u);
-    EXPECT_EQ(Length(v.baseline), 0.0);
+    EXPECT_EQ(voxeng::Norm(Vec3{v.baseline[0], v.baseline[1], v.baseline[2]}), 0.0);
   }
   EXPECT_TRUE(r.complete);
 }

@@ -83,6 +83,7 @@ TEST(Sp3Header, Recognition) {
   }
 }
 
+// A second sample in the same second is the store's to drop (PreciseStore's own test).
 TEST_F(Sp3ReaderTest, ReadsPositionsAndSkipsUncountedLines) {
   const int status = Read(
       2, 3,
@@ -116,15 +117,6 @@ TEST_F(Sp3ReaderTest, ReadsPositionsAndSkipsUncountedLines) {
   for (unsigned i = 0; i < kSatIndexCount; ++i)
     total += store_.count(i);
   EXPECT_EQ(total, 4u);
-}
-
-TEST_F(Sp3ReaderTest, SecondSampleOfTheSameSecondIsDropped) {
-  EXPECT_EQ(Read(2, 1,
-                 {EpochLine(1, 0, 0.0), PositionLine('G', 1, 1.0, 1.0, 1.0, 0.0),
-                  EpochLine(1, 0, 0.25), PositionLine('G', 1, 2.0, 2.0, 2.0, 0.0)}),
-            kPreciseFileComplete);
-  EXPECT_EQ(store_.count(SatIndexOf(kG01)), 1u);
-  EXPECT_EQ(store_.first(SatIndexOf(kG01))->x, 1000.0);
 }
 
 TEST_F(Sp3ReaderTest, EpochWithMissingPositionLinesDoesNotSwallowTheNextEpoch) {
