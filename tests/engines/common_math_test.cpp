@@ -364,20 +364,6 @@ std::vector<voxeng::DdEpoch> DdSession(const voxsim::Survey& s, std::vector<Epoc
   return epochs;
 }
 
-TEST(DoubleDifference, StaticCodeBaselineWithinHalfAMetre) {
-  const voxsim::Survey s = TestSurvey(1200, 10);
-  std::vector<EpochData> store;
-  const Vec3 truth = s.rover.Antenna();
-  const auto epochs = DdSession(s, store, truth, false);
-  // Start from a point-solution-sized error.
-  const Vec3 start = truth + Vec3{4.0, -3.0, 5.0};
-  const voxeng::BaselineSolution sol = voxeng::SolveCodeBaseline(epochs, s.base.Antenna(), start);
-  ASSERT_TRUE(sol.ok);
-  EXPECT_LT(voxeng::Norm(sol.rover - truth), 0.5);
-  EXPECT_GT(sol.observations, 500u);
-  EXPECT_LT(std::sqrt(sol.covariance(0, 0)), 0.5);
-}
-
 TEST(DoubleDifference, KinematicCodeEpochsFollowTheTrack) {
   const voxsim::Survey s = TestSurvey(300, 30);
   std::vector<EpochData> store;
@@ -397,22 +383,6 @@ TEST(DoubleDifference, KinematicCodeEpochsFollowTheTrack) {
     sum2 += error * error;
   }
   EXPECT_LT(std::sqrt(sum2 / epochs.size()), 2.5);
-}
-
-TEST(DoubleDifference, StaticPhaseBaselineFixesToCentimetres) {
-  const voxsim::Survey s = TestSurvey(1800, 15);
-  std::vector<EpochData> store;
-  const Vec3 truth = s.rover.Antenna();
-  const auto epochs = DdSession(s, store, truth, false);
-  const voxeng::BaselineSolution sol =
-      voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), truth + Vec3{1, 1, 1});
-  ASSERT_TRUE(sol.ok);
-  EXPECT_FALSE(sol.ambiguities.empty());
-  // Half an hour on a few kilometres: the integers must be found, and then the baseline is
-  // good to the centimetre.
-  EXPECT_TRUE(sol.fixed) << "ratio " << sol.ratio;
-  EXPECT_LT(voxeng::Norm(sol.rover - truth), sol.fixed ? 0.03 : 0.3)
-      << "fixed " << sol.fixed << " ratio " << sol.ratio;
 }
 
 // Both frequencies fix together (the position then comes from L1 with its integers held);
@@ -515,8 +485,9 @@ TEST(DoubleDifference, KinematicPhaseFixesEveryEpochToCentimetres) {
 
 // Receivers tagging their epochs milliseconds apart (base 4 ms early, rover 7 ms late): each
 // receiver's ranges come from its own tag and its own transmit times, so the clocks still
-// cancel and the baseline fixes as with equal tags. Pretending both observed at the base's
-// tag must go wrong by far more: the offsets are really in the data.
+// cancel and the code and phase baselines come out as with equal tags (which the
+// blocked-reference, loss-of-lock and kinematic code tests check). Pretending both observed at
+// the base's tag must go wrong by far more: the offsets are really in the data.
 TEST(DoubleDifference, EpochsTaggedMillisecondsApartGiveTheSameBaseline) {
   const voxsim::Survey s = TestSurvey(1800, 15);
   std::vector<EpochData> store;
@@ -526,9 +497,12 @@ TEST(DoubleDifference, EpochsTaggedMillisecondsApartGiveTheSameBaseline) {
       voxeng::SolveCodeBaseline(epochs, s.base.Antenna(), truth + Vec3{4, -3, 5});
   ASSERT_TRUE(code.ok);
   EXPECT_LT(voxeng::Norm(code.rover - truth), 0.5);
+  EXPECT_GT(code.observations, 500u);
+  EXPECT_LT(std::sqrt(code.covariance(0, 0)), 0.5);
   const voxeng::BaselineSolution sol =
       voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), truth + Vec3{1, 1, 1});
   ASSERT_TRUE(sol.fixed) << "ratio " << sol.ratio;
+  EXPECT_FALSE(sol.ambiguities.empty());
   EXPECT_LT(voxeng::Norm(sol.rover - truth), 0.03);
 
   for (auto& e : epochs)

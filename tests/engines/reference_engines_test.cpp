@@ -252,28 +252,8 @@ TEST_F(ReferenceEngines, RawFilterOnTwoThreadsGivesWhatOneGives) {
   EXPECT_GT(second, 0u);
 }
 
-TEST_F(ReferenceEngines, StaticBaselineIsFixedToCentimetres) {
-  Simulate(1800, 10, 1);
-  const Results r = Run(KRA_STATIC, 1);
-  EXPECT_EQ(group_result_, 1u);
-  ASSERT_EQ(r.vectors.size(), 1u);
-  const tools::VectorRec& v = r.vectors[0];
-  EXPECT_EQ(v.number, 1u);
-  EXPECT_EQ(v.flags & VOX_RESULT_SOLVED, VOX_RESULT_SOLVED);
-  EXPECT_EQ(v.flags & 3u, 1u) << "not fixed: ratio " << v.value_100;
-  const Vec3 truth = survey_.rover.mark - survey_.base.mark;
-  const Vec3 got{v.baseline[0], v.baseline[1], v.baseline[2]};
-  EXPECT_LT(voxeng::Norm(got - truth), 0.02);
-  // The base is the known mark; the rms is that of a fixed baseline, stored with the record.
-  EXPECT_LT(voxeng::Norm(Vec3{v.base[0], v.base[1], v.base[2]} - survey_.base.mark), 1e-3);
-  EXPECT_GT(v.value_96, 0.0f);
-  EXPECT_LT(v.value_96, 0.02f);
-  EXPECT_GE(v.value_100, 3.0f);  // ratio of the integer fix
-  EXPECT_TRUE(r.HasMessage("vector 1 (BASE - ROVER): fixed solution"));
-  // The sites' wet delays differ in the simulation; the fixed solution estimated it.
-  EXPECT_TRUE(r.HasMessage("relative zenith delay"));
-}
-
+// Three vectors on two threads (the single-thread group call runs in the tests below): each
+// fixed to centimetres, whichever end is known.
 TEST_F(ReferenceEngines, StaticVectorsOnThreadsAgreeWhicheverEndIsKnown) {
   Simulate(1800, 10, 1);
   Replace("NumVectors=1", "NumVectors=3");
@@ -291,7 +271,20 @@ TEST_F(ReferenceEngines, StaticVectorsOnThreadsAgreeWhicheverEndIsKnown) {
     const Vec3 got{v.baseline[0], v.baseline[1], v.baseline[2]};
     EXPECT_LT(voxeng::Norm(got - truth), 0.02);
     EXPECT_EQ(v.values_80[1], v.number == 3 ? 61u : 181u);  // common epochs used
+    EXPECT_EQ(v.flags & 3u, 1u) << "not fixed: ratio " << v.value_100;
+    EXPECT_GE(v.value_100, 3.0f);  // ratio of the integer fix
+    // The rms is that of a fixed baseline, stored with the record.
+    EXPECT_GT(v.value_96, 0.0f);
+    EXPECT_LT(v.value_96, 0.02f);
   }
+  // The base of vector 1 is the known mark.
+  const tools::VectorRec& first = r.vectors[0];
+  EXPECT_EQ(first.number, 1u);
+  EXPECT_LT(voxeng::Norm(Vec3{first.base[0], first.base[1], first.base[2]} - survey_.base.mark),
+            1e-3);
+  EXPECT_TRUE(r.HasMessage("vector 1 (BASE - ROVER): fixed solution"));
+  // The sites' wet delays differ in the simulation; the fixed solution estimated it.
+  EXPECT_TRUE(r.HasMessage("relative zenith delay"));
   // Every worker thread's block reached the job's file.
   EXPECT_TRUE(task_->thread_writers.empty());
   EXPECT_TRUE(r.complete);

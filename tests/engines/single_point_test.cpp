@@ -259,9 +259,6 @@ TEST(NavigationMean, WeighsEpochsByTheirCovarianceAndDropsBlunders) {
   // Twenty epochs over ten minutes are about three independent ones, not twenty.
   EXPECT_GT(mean.covariance(0, 0), 0.25 / 20);
   EXPECT_LT(mean.covariance(0, 0), 1.0);
-}
-
-TEST(NavigationMean, NoEpochsIsNoMean) {
   EXPECT_FALSE(WeightedMean({}, 300.0).ok);
 }
 
