@@ -3,7 +3,6 @@
 // known point (its RINEX header position) and 3040 unknown, run by voxrun with the reference
 // raw filter and static engine. The results must agree with the stations' header positions.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
@@ -12,18 +11,17 @@
 #include <memory>
 #include <variant>
 
+#include "eval_run.h"
+#include "marks.h"
 #include "realdata.h"
 #include "result_reader.h"
-#include "support/scratch.h"
 
 namespace vox::test {
 namespace {
 
-using Xyz = std::array<double, 3>;
-
-// From the RINEX headers (APPROX POSITION XYZ).
-constexpr Xyz k0759 = {-3976219.5082, 3382372.5671, 3652512.9849};
-constexpr Xyz k3040 = {-3978242.4348, 3382841.1715, 3649902.7667};
+using eval::Xyz;
+constexpr Xyz k0759 = eval::k0759Header;
+constexpr Xyz k3040 = eval::k3040Header;
 
 std::string JobFile(const std::string& base_raw, const std::string& rover_raw) {
   char point[160];
@@ -46,10 +44,9 @@ std::string JobFile(const std::string& base_raw, const std::string& rover_raw) {
 }
 
 struct SurveyRun {
-  ScratchDir scratch;
-  std::string convert_errors;
-  int exit_code = -1;
-  std::string voxrun_output;
+  eval::Scratch scratch;
+  std::string convert_errors;  // what voxraw said on its error output
+  std::string failure;         // why the job did not run
   tools::ReadResult result;
 };
 
@@ -57,7 +54,7 @@ struct SurveyRun {
 // runs the job, with the extra lines in its [JOB] section, through voxrun.
 std::unique_ptr<SurveyRun> RunSurvey(const std::string& job_lines) {
   auto run = std::make_unique<SurveyRun>();
-  const std::string dir = run->scratch.path().string();
+  const std::string dir = run->scratch.Path();
   const ToolRun a = RunVoxraw({"from-rinex", GnssDir() + "/07590920.05o",
                                GnssDir() + "/07590920.05n", "-o", dir + "/0759.raw"},
                               dir);
@@ -67,19 +64,15 @@ std::unique_ptr<SurveyRun> RunSurvey(const std::string& job_lines) {
                 dir);
   run->convert_errors = a.err + b.err;
   if (a.exit_code != 0 || b.exit_code != 0) return run;
-  WriteFile(dir + "/job.ini", JobFile("0759.raw", "3040.raw") + job_lines);
-  const std::string command = std::string("'") + VOXRUN_PATH + "' --quiet '" + dir +
-                              "/job.ini' >'" + dir + "/voxrun.out' 2>&1";
-  const int status = std::system(command.c_str());
-  run->exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run->voxrun_output = ReadFile(dir + "/voxrun.out");
-  run->result = tools::ReadResultFile(dir + "/result.bin");
+  const eval::Setup setup{VOX_SHARED_DIR, VOXRAW_PATH, VOXRUN_PATH};
+  run->failure = eval::RunJob(setup, JobFile("0759.raw", "3040.raw") + job_lines, run->scratch);
+  run->result = tools::ReadResultFile(run->scratch.File("result.bin"));
   return run;
 }
 
 void ExpectRan(const SurveyRun& run) {
   ASSERT_TRUE(run.convert_errors.empty()) << run.convert_errors;
-  ASSERT_EQ(run.exit_code, 0) << run.voxrun_output;
+  ASSERT_TRUE(run.failure.empty()) << run.failure;
   ASSERT_FALSE(run.result.fault) << run.result.fault->what;
 }
 

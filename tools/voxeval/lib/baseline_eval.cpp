@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <variant>
 
+#include "marks.h"
 #include "result_reader.h"
 #include "vox/vox_sdk_results.h"
 
@@ -15,22 +15,6 @@ namespace vox::eval {
 namespace {
 
 namespace fs = std::filesystem;
-
-Xyz FromGeodetic(double lat_deg, double lon_deg, double height) {
-  const double a = 6378137.0, f = 1 / 298.257223563, e2 = f * (2 - f);
-  const double lat = lat_deg * M_PI / 180, lon = lon_deg * M_PI / 180;
-  const double n = a / std::sqrt(1 - e2 * std::sin(lat) * std::sin(lat));
-  return {(n + height) * std::cos(lat) * std::cos(lon),
-          (n + height) * std::cos(lat) * std::sin(lon), (n * (1 - e2) + height) * std::sin(lat)};
-}
-
-// "latitude longitude height" of a *_position.txt.
-Xyz PublishedPosition(const std::string& path) {
-  std::ifstream in(path);
-  double lat = 0, lon = 0, h = 0;
-  in >> lat >> lon >> h;
-  return FromGeodetic(lat, lon, h);
-}
 
 double Length(const Xyz& v) {
   return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
@@ -72,23 +56,19 @@ std::vector<BaselineSet> BaselineSets(const std::string& data_dir) {
   const std::string eval = data_dir + "/data/gnss-eval";
   const std::string gnss = data_dir + "/data/gnss";
   std::vector<BaselineSet> sets;
-  if (fs::exists(eval + "/mosaic_1m/base.obs.gz")) {
-    const std::string d = eval + "/mosaic_1m";
-    sets.push_back({"mosaic_1m", d + "/base.obs.gz", d + "/rover.obs.gz", d + "/base.nav.gz",
-                    PublishedPosition(d + "/base_position.txt"),
-                    PublishedPosition(d + "/rover_position.txt")});
-  }
-  if (fs::exists(gnss + "/07590920.05o")) {
-    // The header positions; the pair's reference length is 3335.389 m.
+  const std::string mosaic = eval + "/mosaic_1m";
+  const auto base = ReadPositionFile(mosaic + "/base_position.txt");
+  const auto rover = ReadPositionFile(mosaic + "/rover_position.txt");
+  if (base && rover)
+    sets.push_back({"mosaic_1m", mosaic + "/base.obs.gz", mosaic + "/rover.obs.gz",
+                    mosaic + "/base.nav.gz", *base, *rover});
+  if (fs::exists(gnss + "/07590920.05o"))
     sets.push_back({"0759_3040", gnss + "/07590920.05o", gnss + "/30400920.05o",
-                    gnss + "/07590920.05n", Xyz{-3976219.5082, 3382372.5671, 3652512.9849},
-                    Xyz{-3978242.4348, 3382841.1715, 3649902.7667}, 3335.389});
-  }
+                    gnss + "/07590920.05n", k0759Header, k3040Header, k0759To3040Length});
   if (fs::exists(eval + "/delf_zegv/delf0010.21o.gz")) {
     const std::string d = eval + "/delf_zegv";
     sets.push_back({"delf_zegv", d + "/delf0010.21o.gz", d + "/zegv0010.21o.gz",
-                    d + "/cbw10010.21n.gz", Xyz{3924687.2159, 301133.2568, 5001911.1479},
-                    Xyz{3908909.8758, 330933.2631, 5012262.9499}});
+                    d + "/cbw10010.21n.gz", kDelfMark, kZegvMark});
   }
   return sets;
 }

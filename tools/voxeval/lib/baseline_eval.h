@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "eval_run.h"
+#include "marks.h"
 
 namespace vox::eval {
-
-using Xyz = std::array<double, 3>;
 
 struct BaselineSet {
   std::string name;

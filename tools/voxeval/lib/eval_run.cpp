@@ -54,11 +54,13 @@ void WriteText(const std::string& path, const std::string& text) {
 
 std::string ConvertRinex(const Setup& setup, const std::string& obs,
                          const std::vector<std::string>& navs, const std::string& raw,
-                         const Scratch& scratch) {
+                         const Scratch& scratch, const std::vector<std::string>& options) {
   std::string command = Quote(setup.voxraw) + " from-rinex " + Quote(Plain(obs, scratch));
   for (const std::string& nav : navs)
     command += " " + Quote(Plain(nav, scratch));
   const std::string log = scratch.File("voxraw.out");
+  for (const std::string& option : options)
+    command += " " + Quote(option);
   command += " -o " + Quote(scratch.File(raw)) + " >" + Quote(log) + " 2>&1";
   if (Shell(command)) return {};
   const std::string said = ReadText(log);

@@ -22,6 +22,7 @@ class Scratch {
   ~Scratch();
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
+  std::string Path() const { return path_.string(); }
   std::string File(const std::string& name) const { return (path_ / name).string(); }
 
  private:
@@ -39,11 +40,11 @@ std::string Plain(const std::string& path, const Scratch& scratch);
 std::string ReadText(const std::string& path);
 void WriteText(const std::string& path, const std::string& text);
 
-// voxraw from-rinex of the observation file and the navigation files into raw; an empty text
-// when it worked, else what voxraw said.
+// voxraw from-rinex of the observation file and the navigation files into raw (a file of the
+// scratch folder), with voxraw's options; an empty text when it worked, else what voxraw said.
 std::string ConvertRinex(const Setup& setup, const std::string& obs,
                          const std::vector<std::string>& navs, const std::string& raw,
-                         const Scratch& scratch);
+                         const Scratch& scratch, const std::vector<std::string>& options = {});
 // voxrun on the job text written as job.ini in the scratch folder (its paths are relative to
 // it); an empty text when the job ran, else what voxrun said.
 std::string RunJob(const Setup& setup, const std::string& job, const Scratch& scratch);

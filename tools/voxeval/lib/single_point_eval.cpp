@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <variant>
 
 #include "geodesy.h"
+#include "marks.h"
 #include "result_reader.h"
 #include "single_point_eval.h"
 
@@ -17,19 +17,6 @@ namespace fs = std::filesystem;
 using voxeng::operator-;
 
 namespace {
-
-voxeng::Vec3 FromLatLonHeight(double lat_deg, double lon_deg, double height) {
-  return voxeng::GeodeticToEcef({lat_deg * voxeng::kDeg, lon_deg * voxeng::kDeg, height});
-}
-
-// A published position file: latitude, longitude (degrees) and ellipsoidal height.
-bool ReadPositionFile(const std::string& path, std::array<double, 3>& mark) {
-  std::ifstream in(path);
-  double lat = 0, lon = 0, h = 0;
-  if (!(in >> lat >> lon >> h)) return false;
-  mark = FromLatLonHeight(lat, lon, h);
-  return true;
-}
 
 // ddmm.mmmmmmm (or dddmm...) and the hemisphere letter of a GGA field, in degrees.
 double NmeaDegrees(const std::string& value, const std::string& hemisphere) {
@@ -104,17 +91,16 @@ std::vector<SinglePointSet> SinglePointSets(const std::string& data_dir) {
   const std::string eval = data_dir + "/data/gnss-eval";
   if (fs::exists(eval + "/mosaic_1m/base.obs.gz")) {
     for (const std::string receiver : {"base", "rover"}) {
-      std::array<double, 3> mark{};
-      if (ReadPositionFile(eval + "/mosaic_1m/" + receiver + "_position.txt", mark))
+      const auto mark = ReadPositionFile(eval + "/mosaic_1m/" + receiver + "_position.txt");
+      if (mark)
         add("mosaic_1m_" + receiver, eval + "/mosaic_1m/" + receiver + ".obs.gz",
-            eval + "/mosaic_1m/base.nav.gz", mark, 0);
+            eval + "/mosaic_1m/base.nav.gz", *mark, 0);
     }
   }
   if (fs::exists(eval + "/tlse_2022")) {
     const std::string d = eval + "/tlse_2022/";
     add("tlse_2022", d + "TLSE00FRA_R_20220010000_01H_30S_MO.rnx.gz",
-        d + "BRDC00IGS_R_20220010000_01D_MN.rnx.gz", {4627851.6019, 119640.2436, 4372993.7558},
-        1.053);
+        d + "BRDC00IGS_R_20220010000_01D_MN.rnx.gz", kTlseMark, 1.053);
     // The same hour with the IGS final orbits and clocks of the day.
     sets.push_back(sets.back());
     sets.back().name = "tlse_2022_sp3";
@@ -123,21 +109,16 @@ std::vector<SinglePointSet> SinglePointSets(const std::string& data_dir) {
   if (fs::exists(eval + "/esbc_2020")) {
     const std::string d = eval + "/esbc_2020/";
     add("esbc_2020", d + "ESBC00DNK_R_20201770200_02H_30S_MO.rnx.gz",
-        d + "ESBC00DNK_R_20201770000_01D_MN.rnx.gz", {3582104.7594, 532590.1788, 5232755.1268},
-        0.216);
+        d + "ESBC00DNK_R_20201770000_01D_MN.rnx.gz", kEsbcMark, 0.216);
   }
   if (fs::exists(gnss + "/07590920.05o")) {
-    add("0759", gnss + "/07590920.05o", gnss + "/07590920.05n",
-        {-3976219.5082, 3382372.5671, 3652512.9849}, 0);
-    add("3040", gnss + "/30400920.05o", gnss + "/30400920.05n",
-        {-3978242.4348, 3382841.1715, 3649902.7667}, 0);
+    add("0759", gnss + "/07590920.05o", gnss + "/07590920.05n", k0759Header, 0);
+    add("3040", gnss + "/30400920.05o", gnss + "/30400920.05n", k3040Header, 0);
   }
   if (fs::exists(eval + "/delf_zegv")) {
     const std::string d = eval + "/delf_zegv/";
-    add("delf", d + "delf0010.21o.gz", d + "cbw10010.21n.gz",
-        {3924687.2159, 301133.2568, 5001911.1479}, 0.05);
-    add("zegv", d + "zegv0010.21o.gz", d + "cbw10010.21n.gz",
-        {3908909.8758, 330933.2631, 5012262.9499}, 0);
+    add("delf", d + "delf0010.21o.gz", d + "cbw10010.21n.gz", kDelfMark, 0.05);
+    add("zegv", d + "zegv0010.21o.gz", d + "cbw10010.21n.gz", kZegvMark, 0);
   }
   return sets;
 }

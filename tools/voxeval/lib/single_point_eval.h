@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "eval_run.h"
+#include "marks.h"
 
 namespace vox::eval {
 
@@ -16,7 +17,7 @@ struct SinglePointSet {
   std::string name;
   std::string obs;               // observation file (.gz is unpacked first)
   std::vector<std::string> nav;  // navigation files
-  std::array<double, 3> mark{};  // ECEF of the mark, m
+  Xyz mark{};                    // ECEF of the mark, m
   double antenna_height = 0;     // m, the RINEX ANTENNA: DELTA H
   std::string precise;           // precise orbit file (SP3) of the job, if any
 };
