@@ -307,16 +307,29 @@ TEST(PointSolution, SimulatedCodeGivesThePositionWithinMetres) {
   }
 }
 
-// With base_tag or rover_tag (seconds, static rover only) a receiver tags its epochs that far
-// off the nominal epoch, as a receiver with a drifting clock does, and observes at its tag.
-std::vector<voxeng::DdEpoch> DdSession(const voxsim::Survey& s, std::vector<EpochData>& store,
-                                       const Vec3& rover_antenna, bool moving, double base_tag = 0,
-                                       double rover_tag = 0) {
+// Both receivers' double-difference epochs over a simulated session, the rover static at its
+// antenna (truth) or moving along the track. With base_tag or rover_tag (seconds, static rover
+// only) a receiver tags its epochs that far off the nominal epoch, as a receiver with a
+// drifting clock does, and observes at its tag.
+struct DdData {
+  voxsim::Survey s;
+  Vec3 truth;
+  std::vector<EpochData> store;  // what the epochs point into
+  std::vector<voxeng::DdEpoch> epochs;
+};
+
+DdData DdSession(double duration, double interval, bool moving, double base_tag = 0,
+                 double rover_tag = 0) {
+  DdData out{TestSurvey(duration, interval), {}, {}, {}};
+  const voxsim::Survey& s = out.s;
+  out.truth = s.rover.Antenna();
+  const Vec3& rover_antenna = out.truth;
+  std::vector<EpochData>& store = out.store;
+  std::vector<voxeng::DdEpoch>& epochs = out.epochs;
   voxsim::ReceiverSim base(21, s.options.start, 0.12), rover(22, s.options.start, 0.125);
   // Observe() takes both receivers; these stand in for the one whose output is not used.
   voxsim::ReceiverSim spare_b(23, s.options.start, 0.12), spare_r(24, s.options.start, 0.125);
   const bool apart = base_tag != 0 || rover_tag != 0;
-  std::vector<voxeng::DdEpoch> epochs;
   store.reserve(s.EpochCount());
   for (size_t k = 0; k < s.EpochCount(); ++k) {
     const double t = s.EpochTime(k);
@@ -353,13 +366,11 @@ std::vector<voxeng::DdEpoch> DdSession(const voxsim::Survey& s, std::vector<Epoc
       }
     epochs.push_back(std::move(dd));
   }
-  return epochs;
+  return out;
 }
 
 TEST(DoubleDifference, KinematicCodeEpochsFollowTheTrack) {
-  const voxsim::Survey s = TestSurvey(300, 30);
-  std::vector<EpochData> store;
-  const auto epochs = DdSession(s, store, {}, true);
+  const auto [s, truth, store, epochs] = DdSession(300, 30, true);
   double sum2 = 0;
   for (size_t k = 0; k < epochs.size(); ++k) {
     const Vec3 truth = s.KinematicAt(epochs[k].t_rover);
@@ -381,10 +392,7 @@ TEST(DoubleDifference, KinematicCodeEpochsFollowTheTrack) {
 // the ionosphere-free combination, as on a long baseline, stays float and says why, and is
 // still good to centimetres over half an hour.
 TEST(DoubleDifference, DualFrequencyFixesAndIonosphereFreeStaysFloat) {
-  const voxsim::Survey s = TestSurvey(1800, 15);
-  std::vector<EpochData> store;
-  const Vec3 truth = s.rover.Antenna();
-  const auto epochs = DdSession(s, store, truth, false);
+  const auto [s, truth, store, epochs] = DdSession(1800, 15, false);
   voxeng::DdOptions dual;
   dual.signals = {voxeng::Signal::kL1, voxeng::Signal::kL2};
   const voxeng::BaselineSolution both =
@@ -409,10 +417,7 @@ TEST(DoubleDifference, DualFrequencyFixesAndIonosphereFreeStaysFloat) {
 // the reference must not leave ambiguities without observations (a singular adjustment that
 // fell back to the code solution).
 TEST(DoubleDifference, StaticPhaseBaselineFixesWhenEveryReferenceIsBlockedForAWhile) {
-  const voxsim::Survey s = TestSurvey(1800, 15);
-  std::vector<EpochData> store;
-  const Vec3 truth = s.rover.Antenna();
-  auto epochs = DdSession(s, store, truth, false);
+  auto [s, truth, store, epochs] = DdSession(1800, 15, false);
   std::vector<int> sats;
   for (const voxeng::DdEpoch& e : epochs)
     for (const voxeng::DdSatellite& d : e.sats)
@@ -444,9 +449,7 @@ TEST(DoubleDifference, StaticPhaseBaselineFixesWhenEveryReferenceIsBlockedForAWh
 }
 
 TEST(DoubleDifference, KinematicPhaseFixesEveryEpochToCentimetres) {
-  const voxsim::Survey s = TestSurvey(900, 5);
-  std::vector<EpochData> store;
-  const auto epochs = DdSession(s, store, {}, true);
+  const auto [s, truth, store, epochs] = DdSession(900, 5, true);
   // A rough start (a point solution would do): every epoch begins from its code solution.
   const Vec3 start = s.KinematicAt(s.options.start) + Vec3{5, -5, 5};
   const voxeng::KinematicSolution sol =
@@ -481,10 +484,7 @@ TEST(DoubleDifference, KinematicPhaseFixesEveryEpochToCentimetres) {
 // blocked-reference, loss-of-lock and kinematic code tests check). Pretending both observed at
 // the base's tag must go wrong by far more: the offsets are really in the data.
 TEST(DoubleDifference, EpochsTaggedMillisecondsApartGiveTheSameBaseline) {
-  const voxsim::Survey s = TestSurvey(1800, 15);
-  std::vector<EpochData> store;
-  const Vec3 truth = s.rover.Antenna();
-  auto epochs = DdSession(s, store, truth, false, -0.004, 0.007);
+  auto [s, truth, store, epochs] = DdSession(1800, 15, false, -0.004, 0.007);
   const voxeng::BaselineSolution code =
       voxeng::SolveCodeBaseline(epochs, s.base.Antenna(), truth + Vec3{4, -3, 5});
   ASSERT_TRUE(code.ok);
@@ -505,13 +505,11 @@ TEST(DoubleDifference, EpochsTaggedMillisecondsApartGiveTheSameBaseline) {
 }
 
 TEST(DoubleDifference, AmbiguityArcsRestartAfterALossOfLock) {
-  const voxsim::Survey s = TestSurvey(600, 10);
-  std::vector<EpochData> store;
-  auto epochs = DdSession(s, store, s.rover.Antenna(), false);
+  auto [s, truth, store, epochs] = DdSession(600, 10, false);
   // Knock one non-reference satellite's rover phase by 7 cycles from the middle on, flagged
   // as a loss of lock: the solution must take a second ambiguity and stay right.
   const voxeng::BaselineSolution clean =
-      voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), s.rover.Antenna());
+      voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), truth);
   ASSERT_TRUE(clean.fixed);
   const int victim = clean.ambiguity_sats.front();
   for (size_t k = epochs.size() / 2; k < epochs.size(); ++k)
@@ -520,11 +518,10 @@ TEST(DoubleDifference, AmbiguityArcsRestartAfterALossOfLock) {
         sat.rover_phase += 7;
         sat.slip = k == epochs.size() / 2;
       }
-  const voxeng::BaselineSolution sol =
-      voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), s.rover.Antenna());
+  const voxeng::BaselineSolution sol = voxeng::SolvePhaseBaseline(epochs, s.base.Antenna(), truth);
   ASSERT_TRUE(sol.fixed) << sol.ratio;
   EXPECT_EQ(sol.ambiguities.size(), clean.ambiguities.size() + 1);
-  EXPECT_LT(voxeng::Norm(sol.rover - s.rover.Antenna()), 0.03);
+  EXPECT_LT(voxeng::Norm(sol.rover - truth), 0.03);
 }
 
 TEST(Simulator, SameSeedSameFilesOtherSeedOtherFiles) {
