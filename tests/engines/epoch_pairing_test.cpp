@@ -71,7 +71,7 @@ TEST(EpochPairing, TagsMillisecondsApartPairEachWithItsOwnTime) {
   }
 }
 
-TEST(EpochPairing, EpochsBeyondTheToleranceOrAlreadyTakenStayAlone) {
+TEST(EpochPairing, EpochsBeyondTheToleranceOrTakenByANearerOneStayAlone) {
   // Base epoch 30 has no rover within 100 ms (rover at +150 ms); base 60 and the stray rover
   // epoch at 60.08 s compete with the rover at 60.01 s: the nearest wins and nothing pairs
   // twice; the rover's last epoch has no base.
@@ -85,15 +85,12 @@ TEST(EpochPairing, EpochsBeyondTheToleranceOrAlreadyTakenStayAlone) {
   // A zero tolerance is the exact pairing.
   EXPECT_EQ(voxeng::io::PairEpochs(base, Epochs({0, 30, 60}, {0, 1, 0}), kOrbits, 0).size(), 2u);
   EXPECT_TRUE(voxeng::io::PairEpochs(base, {}, kOrbits, 100).empty());
-}
-
-TEST(EpochPairing, ABaseEpochNearerTheRoverEpochTakesIt) {
-  // Irregular base data: 30.000 and 30.060 both lie within 100 ms of the rover's 30.050.
-  const auto base = Epochs({0, 30, 30}, {0, 0, 60});
-  const auto rover = Epochs({0, 30}, {0, 50});
-  const auto dd = voxeng::io::PairEpochs(base, rover, kOrbits, 100);
-  ASSERT_EQ(dd.size(), 2u);
-  EXPECT_DOUBLE_EQ(dd[1].t_base, base[2].t);
+  // Irregular base data: 30.000 and 30.060 both lie within 100 ms of the rover's 30.050; the
+  // nearer base epoch takes it.
+  const auto irregular = Epochs({0, 30, 30}, {0, 0, 60});
+  const auto nearer = voxeng::io::PairEpochs(irregular, Epochs({0, 30}, {0, 50}), kOrbits, 100);
+  ASSERT_EQ(nearer.size(), 2u);
+  EXPECT_DOUBLE_EQ(nearer[1].t_base, irregular[2].t);
 }
 
 TEST(EpochThinning, KeepsTheEpochNearestEachMultipleOfTheInterval) {

@@ -223,10 +223,9 @@ TEST_F(ProbeEpochJobTest, EveryEpochAndSatelliteArrivesConverted) {
     for (uint32_t e = 0; e < 5; ++e) {
       SCOPED_TRACE("epoch " + std::to_string(e));
       const uint32_t day = kDay + (e == 4 ? 1 : 0);
-      EXPECT_EQ(Field(epochs[e], "t"), std::to_string(day * 86400 + kEpochMs[e] / 1000) + "." +
-                                           std::string(kEpochMs[e] % 1000 < 100 ? "0" : "") +
-                                           std::string(kEpochMs[e] % 1000 < 10 ? "0" : "") +
-                                           std::to_string(kEpochMs[e] % 1000));
+      char t[32];
+      std::snprintf(t, sizeof t, "%u.%03u", day * 86400 + kEpochMs[e] / 1000, kEpochMs[e] % 1000);
+      EXPECT_EQ(Field(epochs[e], "t"), t);
       const std::vector<Written> written = Satellites(f.tag, e);
       EXPECT_EQ(Field(epochs[e], "count"), std::to_string(written.size() + 1));
       EXPECT_EQ(Field(epochs[e], "one"), "1");
