@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "base/gps_time.h"
 #include "raw/ephemeris_store.h"
 #include "raw/precise_store.h"
@@ -53,41 +56,31 @@ TEST(PreparationListing, ListsEphemeridesPreciseOccupationsAndVectors) {
 
   std::string log;
   WritePreparationListing(eph, precise, occupations, vectors, {&Collect, &log});
-  const std::string t0 = CalendarText(TimeMs{9000 * 86400, 0});
-  const std::string t1 = CalendarText(TimeMs{9000 * 86400 + 3600, 250});
-  const std::string t60 = CalendarText(TimeMs{9000 * 86400 + 60, 0});
-  const std::string t900 = CalendarText(TimeMs{9000 * 86400 + 900, 0});
-  const std::string zero = CalendarText(TimeMs{0, 0});
-  const std::string expected =
-      "Ephemeris:\n"
-      "032 - G32 - 777603600.250 " +
-      t1 +
-      "\n"
-      "033 - J01 - 777603600.250 " +
-      t1 +
-      "\n"
-      "129 - S20 - 777600000.000 " +
-      t0 +
-      "\n"
-      "\n"
-      "Precise Ephemeris:\n"
-      "R01 - " +
-      t0 + " - " + t900 +
-      " - 2\n"
-      "Occupation:\n"
-      "OCCUP#02000001 P, beg=" +
-      t0 + " end=" + t60 +
-      ",     42 epochs, CHAIN#04000003 GPS: "
-      "dL2X=0.2500 (00000081)\n"
-      "OCCUP#02000002 Move, beg=" +
-      zero + " end=" + zero +
-      ",      0 epochs\n"
-      "\n"
-      "VECTOR: P - Q\n"
-      "OCCUP: occA " +
-      t0 + "-" + t60 +
-      "\n"
-      "\n";
+  std::string expected = R"(Ephemeris:
+032 - G32 - 777603600.250 <t1>
+033 - J01 - 777603600.250 <t1>
+129 - S20 - 777600000.000 <t0>
+
+Precise Ephemeris:
+R01 - <t0> - <t900> - 2
+Occupation:
+OCCUP#02000001 P, beg=<t0> end=<t60>,     42 epochs, CHAIN#04000003 GPS: dL2X=0.2500 (00000081)
+OCCUP#02000002 Move, beg=<zero> end=<zero>,      0 epochs
+
+VECTOR: P - Q
+OCCUP: occA <t0>-<t60>
+
+)";
+  // The marks stand for times written as calendar text.
+  const uint32_t day = 9000 * 86400;
+  const std::pair<std::string, TimeMs> marks[] = {{"<t0>", {day, 0}},
+                                                  {"<t1>", {day + 3600, 250}},
+                                                  {"<t60>", {day + 60, 0}},
+                                                  {"<t900>", {day + 900, 0}},
+                                                  {"<zero>", {0, 0}}};
+  for (const auto& [mark, t] : marks)
+    for (size_t at; (at = expected.find(mark)) != std::string::npos;)
+      expected.replace(at, mark.size(), CalendarText(t));
   EXPECT_EQ(log, expected);
 }
 
