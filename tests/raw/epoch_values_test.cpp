@@ -21,7 +21,7 @@ RawWriter UtcFile(RawOrder order, uint32_t day, std::optional<uint32_t> leap) {
   return w;
 }
 
-TEST_P(EpochValuesTest, LeapSecondsOfTheRecordAreReportedToTheTable) {
+TEST_P(EpochValuesTest, LeapSecondsOfTheRecordAreReportedToTheTableElseZero) {
   // A day in March 2020, which the built-in table does not cover.
   const uint32_t day = 14670;
   const TimeMs t{day * 86400 + 3600, 0};
@@ -32,13 +32,11 @@ TEST_P(EpochValuesTest, LeapSecondsOfTheRecordAreReportedToTheTable) {
   EXPECT_FALSE(s->time_reference().gps);
   EXPECT_EQ(f.leaps.Get(t), 18u);
   EXPECT_EQ(FirstSatellite(*s)->values[0], 2.0e7 / kC - 18.0);
-}
-
-TEST_P(EpochValuesTest, UncoveredTimeWithoutLeapSecondsCountsZero) {
-  ScannedFile f(UtcFile(GetParam(), 40000, {}));  // 2089
-  auto s = f.Open();
-  ASSERT_TRUE(s);
-  EXPECT_EQ(s->time_reference().leap_seconds, 0u);
+  // Without leap seconds in the record, a time the table does not cover counts zero.
+  ScannedFile uncovered(UtcFile(GetParam(), 40000, {}));  // 2089
+  auto u = uncovered.Open();
+  ASSERT_TRUE(u);
+  EXPECT_EQ(u->time_reference().leap_seconds, 0u);
 }
 
 constexpr int kL2cCode = 4, kL2cPhase = 5, kL2pCode = 6, kL2pPhase = 7;
@@ -73,14 +71,13 @@ TEST_P(EpochValuesTest, L2cDecisionsChooseTheL2cValues) {
     EXPECT_EQ(d->values[kL2pCode], 2.2e7 / kC);
     EXPECT_EQ(d->values[kL2pPhase], 1.2e8);
   }
-}
-
-TEST_P(EpochValuesTest, L2cUsableOnlyWithoutL2pLosesItsPhase) {
-  ScannedFile f(BuildFile(GetParam(), {{1000, {Sat(51, 'G', 5, {{2, 2.1e7, 1.1e8}})}}}));
-  f.ClearRules();
-  f.file.c2_usable_mask = 1u << 4;
-  auto s = f.Open();
+  // Usable only, but without L2P: the L2C phase has no stand-in and is dropped.
+  ScannedFile alone(BuildFile(GetParam(), {{1000, {Sat(51, 'G', 5, {{2, 2.1e7, 1.1e8}})}}}));
+  alone.ClearRules();
+  alone.file.c2_usable_mask = 1u << 4;
+  auto s = alone.Open();
   const auto d = FirstSatellite(*s, -1.0);
+  ASSERT_TRUE(d);
   EXPECT_EQ(d->presence, 1u << kL2cCode);
   EXPECT_EQ(d->values[kL2cPhase], -1.0);
 }
