@@ -5,6 +5,7 @@
 // after the documented unit and layout conversions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -87,21 +88,18 @@ voxtools::RawBdsEphemeris Bds() {
   return e;
 }
 
+// The BDS record has the GPS layout, C-fields where the G-fields are, but for its last two
+// bytes.
 vox_EphemerisData ExpectedBds(const voxtools::RawBdsEphemeris& e) {
-  vox_EphemerisData d = Head(kC3, kDaySeconds + 36000, 0);
-  vox_GpsEphemeris& g = d.gps;
-  for (int i = 0; i < 4; ++i)
-    g.g3_g6[i] = e.c3_c7[i];
-  g.g7 = e.c3_c7[4];
-  g.g8 = e.c8, g.g9 = e.c9, g.g10 = e.c10;
-  g.g11 = e.c11_c16[0], g.g12 = e.c11_c16[1], g.g13 = e.c11_c16[2];
-  for (int i = 0; i < 3; ++i)
-    g.g14_g16[i] = e.c11_c16[3 + i];
+  voxtools::RawGpsEphemeris g;
+  g.time = e.time, g.g1 = e.c1, g.g2 = e.c2, g.g8 = e.c8, g.g9 = e.c9, g.g10 = e.c10;
+  std::copy(std::begin(e.c3_c7), std::end(e.c3_c7), g.g3_g7);
+  std::copy(std::begin(e.c11_c16), std::end(e.c11_c16), g.g11_g16);
   g.g17 = e.c17, g.g18 = e.c18, g.g19 = e.c19, g.g20 = e.c20, g.g21 = e.c21;
-  g.g1 = e.c1, g.g2 = e.c2;
-  g.g22_wide = e.c22, g.g22 = e.c22, g.g23 = e.c23;
-  g.g25_bit2 = e.c25;  // byte 120: C25
-  g.g24_byte = e.c24;  // byte 121: C24
+  g.g22 = e.c22, g.g23 = e.c23;
+  vox_EphemerisData d = ExpectedGps(g, kC3, 13);
+  d.gps.g25_bit2 = e.c25;  // byte 120: C25
+  d.gps.g24_byte = e.c24;  // byte 121: C24
   return d;
 }
 
