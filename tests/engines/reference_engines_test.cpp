@@ -107,6 +107,15 @@ class ReferenceEngines : public ::testing::Test {
     ASSERT_NE(at, std::string::npos) << header;
     job_.insert(at + header.size() + 1, line + "\n");
   }
+  // Gives key a new value in a section that has it.
+  void Set(const std::string& header, const std::string& key, const std::string& value) {
+    const size_t section = job_.find(header + "\n");
+    const size_t at = job_.find("\n" + key + "=", section);
+    ASSERT_NE(section, std::string::npos) << header;
+    ASSERT_LT(at, job_.find("\n[", section + 1)) << header << " has no " << key;
+    const size_t from = at + key.size() + 2;
+    job_.replace(from, job_.find('\n', from) - from, value);
+  }
   void Replace(const std::string& from, const std::string& to) {
     const size_t at = job_.find(from);
     ASSERT_NE(at, std::string::npos) << from;
@@ -320,23 +329,13 @@ TEST_F(ReferenceEngines, EmptyAndDisjointOccupationsGetReasonsNotSolutions) {
   Simulate(600, 10, 1);
   // The rover's occupation lies after its data: no epochs. The track's occupation ends before
   // the base's begins, so a vector between them cannot be formed.
-  Replace(
-      "[OCCUP:2]\nName=ROVER\nFile=2\nPoint=2\nAntenna=1\nReceiver=2\nOffsetL1_U=1.650\n"
-      "Start=16140:32400000\nEnd=16140:33000000",
-      "[OCCUP:2]\nName=ROVER\nFile=2\nPoint=2\nAntenna=1\nReceiver=2\nOffsetL1_U=1.650\n"
-      "Start=16141:32400000\nEnd=16141:33000000");
+  Set("[OCCUP:2]", "Start", "16141:32400000");
+  Set("[OCCUP:2]", "End", "16141:33000000");
   Replace("NumPoints=2", "NumPoints=3");
   Replace("NumVectors=1", "NumVectors=2");
-  Replace(
-      "[OCCUP:3]\nName=TRACK\nFile=3\nAntenna=2\nReceiver=3\nStart=16140:32400000\n"
-      "End=16140:33000000",
-      "[OCCUP:3]\nName=TRACK\nFile=3\nPoint=3\nAntenna=2\nReceiver=3\n"
-      "Start=16140:32400000\nEnd=16140:32600000");
-  Replace(
-      "[OCCUP:1]\nName=BASE\nFile=1\nPoint=1\nAntenna=1\nReceiver=1\nOffsetL1_U=1.500\n"
-      "Start=16140:32400000",
-      "[OCCUP:1]\nName=BASE\nFile=1\nPoint=1\nAntenna=1\nReceiver=1\nOffsetL1_U=1.500\n"
-      "Start=16140:32700000");
+  After("[OCCUP:3]", "Point=3");
+  Set("[OCCUP:3]", "End", "16140:32600000");
+  Set("[OCCUP:1]", "Start", "16140:32700000");
   job_ += "[POINT:3]\nName=TRACKPT\n[VECTOR:2]\nPoints=1,3\n";
   const Results r = Run(KRA_STATIC, 1);
   EXPECT_EQ(group_result_, 1u);
