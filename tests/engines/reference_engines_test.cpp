@@ -252,9 +252,10 @@ TEST_F(ReferenceEngines, RawFilterOnTwoThreadsGivesWhatOneGives) {
   unsigned first = 0, second = 0;
   ASSERT_EQ(std::sscanf(two.c_str() + one.size(), "; epochs per thread %u + %u", &first, &second),
             2);
-  EXPECT_EQ(first + second, 2 * 301u);  // both passes
-  EXPECT_GT(first, 0u);
-  EXPECT_GT(second, 0u);
+  // Both passes are accounted for. How the chunks fall between the threads is the scheduler's
+  // choice (on a busy machine one thread may take them all), so it is not checked here; the
+  // bench prints the split.
+  EXPECT_EQ(first + second, 2 * 301u);
 }
 
 // Three vectors on two threads (the single-thread group call runs in the tests below): each
