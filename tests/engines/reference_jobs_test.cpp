@@ -156,7 +156,7 @@ TEST_F(ReferenceJobs, BreakInTheMiddleEndsWithCodeTenAndAWholeResultFile) {
   EXPECT_TRUE(out.Complete()) << (out.file.fault ? out.file.fault->what : "");
   // voxdump reads it to its end record too (exit code 0: no fault).
   const std::string command =
-      std::string(VOXDUMP) + " " + folder_ + "/result.bin > " + folder_ + "/dump.txt";
+      std::string(VOXDUMP_PATH) + " " + folder_ + "/result.bin > " + folder_ + "/dump.txt";
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
