@@ -304,9 +304,9 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_InitParamBlock(ParameterBlock* block) {
 
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_EnumParamName(vox_EnumParamCallback callback,
                                                        void* context) {
-  for (const char* name : {"ProbeOut", "ProbeThreads", "ProbeSlowMs", "ProbeHonourBreak",
-                           "ProbeResults", "ProbeEphemeris", "ProbeEpochs", "ProbeFault",
-                           "ProbeMessages"})
+  for (const char* name :
+       {"ProbeOut", "ProbeThreads", "ProbeSlowMs", "ProbeHonourBreak", "ProbeResults",
+        "ProbeEphemeris", "ProbeEpochs", "ProbeFault", "ProbeMessages"})
     callback(context, 0, name);
   return 0;
 }
