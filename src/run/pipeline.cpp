@@ -80,8 +80,8 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
   }
   SetControlWindowTitle(context.window, task.job.job_name);
 
-  if (RunRawFilterStep(task) && TheRun().break_flag.load() == 0 && !task.job.raw_filter_only)
-    RunEngineStep(task);
+  Status filtered = RunRawFilterStep(task);
+  if (filtered && TheRun().break_flag.load() == 0 && !task.job.raw_filter_only) RunEngineStep(task);
   // The engine steps unmask floating-point traps on this thread; the host callback that
   // follows on this thread must not inherit them.
   platform::RestoreDefaultFloatingPointMode();
@@ -91,6 +91,9 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
   if (TheRun().break_flag.load() != 0)
     return Failed(kExitBreak, Status::Failure("a break was requested"));
   if (!closed) return Failed(kExitCloseFailed, closed.About("result file '" + result_path + "'"));
+  // A raw filter that could not be loaded fails the job as an engine that cannot be loaded
+  // does; the result file, closed properly, carries the reason.
+  if (!filtered) return Failed(kExitParseFailed, std::move(filtered));
   return {kExitDone, Status::Ok()};
 }
 

@@ -15,6 +15,9 @@
 namespace vox {
 namespace {
 
+// A raw filter that loads (a job whose raw filter cannot be loaded fails).
+#define RAW_FILTER "RawfiltPath=" VOX_TEST_ENGINE_DIR "/test_schedule.eng\n"
+
 std::vector<uint32_t> g_progress;
 void Record(void*, uint32_t code, uint32_t value) {
   if (code == kCallbackProgress) g_progress.push_back(value);
@@ -53,12 +56,27 @@ class PipelineTest : public ::testing::Test {
 
 TEST_F(PipelineTest, FinishedJobReadsProgress99WithoutTellingTheHost) {
   const std::string result = scratch_.File("a.res");
-  EXPECT_EQ(RunText(test::JobText("A", result)), 0u);
+  EXPECT_EQ(RunText(test::JobText("A", result, RAW_FILTER)), 0u);
   EXPECT_EQ(TheRun().progress.load(), 99u);
   EXPECT_TRUE(g_progress.empty());
   EXPECT_EQ(CurrentTask(), nullptr);
   EXPECT_FALSE(ControlWindowIsOpen(window_));
   EXPECT_FALSE(EngineLogIsOpen());
+}
+
+TEST_F(PipelineTest, ARawFilterThatCannotBeLoadedEndsWith6AndTheClosedResultFileSaysWhy) {
+  const std::string result = scratch_.File("r.res");
+  EXPECT_EQ(RunText(test::JobText("R", result, "RawfiltPath=/nowhere/rf.dll\n")), 6u);
+  const std::string reason = "raw filter cannot be loaded: engine '/nowhere/rf.dll': ";
+  EXPECT_EQ(outcome_.failure.message().substr(0, reason.size()), reason);
+  std::vector<std::string> messages;
+  const auto records = test::ReadResultRecords(result);
+  for (const test::ResultRecord& r : records)
+    if (r.kind == 29) messages.push_back(test::MessageText(r));
+  EXPECT_EQ(messages, (std::vector<std::string>{"RawFilter", outcome_.failure.message(),
+                                                "RawFilter - OK", ""}));
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().kind, 0);
 }
 
 TEST_F(PipelineTest, BreakRequestedDuringTheRunEndsWith10AfterAProperClose) {
@@ -72,9 +90,10 @@ TEST_F(PipelineTest, BreakRequestedDuringTheRunEndsWith10AfterAProperClose) {
 }
 
 TEST_F(PipelineTest, FileJobsWithCrLfAndLfLineEndsRunAlike) {
-  const std::string lf = test::WriteFile(scratch_.File("lf.job"), test::JobText("L", "lf.res"));
-  const std::string crlf =
-      test::WriteFile(scratch_.File("crlf.job"), "[JOB]\r\nName=L\r\nResultPath=crlf.res\r\n");
+  const std::string lf =
+      test::WriteFile(scratch_.File("lf.job"), test::JobText("L", "lf.res", RAW_FILTER));
+  const std::string crlf = test::WriteFile(scratch_.File("crlf.job"),
+                                           "[JOB]\r\nName=L\r\nResultPath=crlf.res\r\n" RAW_FILTER);
   EXPECT_EQ(RunFile(lf), 0u);
   EXPECT_EQ(RunFile(crlf), 0u);
   EXPECT_EQ(test::ReadFile(scratch_.File("lf.res")), test::ReadFile(scratch_.File("crlf.res")));
