@@ -198,18 +198,17 @@ bool MostlyDualFrequency(const std::vector<DdEpoch>& epochs) {
   return total > 0 && both * 2 >= total;
 }
 
-std::string ChooseSignals(double length, bool dual, const std::string& too_long,
-                          DdOptions& options) {
-  if (length <= kLongBaseline) {
+std::string ChooseSignals(bool dual, const std::string& no_cancel, DdOptions& options) {
+  if (no_cancel.empty()) {
     options.signals =
         dual ? std::vector<Signal>{Signal::kL1, Signal::kL2} : std::vector<Signal>{Signal::kL1};
     return "";
   }
   options.fix_integers = false;
-  if (!dual) return too_long + " and has one frequency only";
+  if (!dual) return no_cancel + " and has one frequency only";
   options.signals = {Signal::kIonoFree};
   options.iono_free_code = true;
-  return too_long + ": ionosphere-free float solution";
+  return no_cancel + ": ionosphere-free float solution";
 }
 
 }  // namespace voxeng

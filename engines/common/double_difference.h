@@ -71,12 +71,12 @@ inline constexpr double kLongBaseline = 20000.0;  // m
 // True when most satellite observations carry both frequencies at both receivers.
 bool MostlyDualFrequency(const std::vector<DdEpoch>& epochs);
 
-// Sets options' signals for a baseline `length` m long: both frequencies with integer
-// ambiguities where the data has them; beyond kLongBaseline the ionosphere-free combination,
-// whose ambiguities are not integers, so the solution stays float. Returns why it may not be
-// fixed ("" when it may): `too_long` says how the caller's baseline exceeds the limit.
-std::string ChooseSignals(double length, bool dual, const std::string& too_long,
-                          DdOptions& options);
+// Sets options' signals: both frequencies with integer ambiguities where the data has them;
+// when `no_cancel` says why the ionosphere does not cancel between the receivers (a baseline
+// longer than kLongBaseline, or an ionosphere difference that moves, see iono_check.h), the
+// ionosphere-free combination, whose ambiguities are not integers, so the solution stays
+// float. Returns why it may not be fixed ("" when it may).
+std::string ChooseSignals(bool dual, const std::string& no_cancel, DdOptions& options);
 
 struct BaselineSolution {
   bool ok = false;

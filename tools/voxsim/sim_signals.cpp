@@ -28,8 +28,11 @@ double ReceiverClock::At(double t) {
   return offset_ + drift_ * (t - t_);
 }
 
-ReceiverSim::ReceiverSim(uint64_t seed, double t0, double zenith_wet)
-    : rng_(seed), clock_(seed * 0x9E3779B97F4A7C15ull + 1, t0), zenith_wet_(zenith_wet) {}
+ReceiverSim::ReceiverSim(uint64_t seed, double t0, double zenith_wet, double extra_tec)
+    : rng_(seed),
+      clock_(seed * 0x9E3779B97F4A7C15ull + 1, t0),
+      zenith_wet_(zenith_wet),
+      extra_tec_(extra_tec) {}
 
 double SimTroposphere(const voxeng::Geodetic& place, double elevation, double zenith_wet) {
   // Standard pressure at the height, Saastamoinen hydrostatic zenith delay, and a mapping
@@ -42,7 +45,8 @@ double SimTroposphere(const voxeng::Geodetic& place, double elevation, double ze
   return (zhd + zenith_wet) * map;
 }
 
-double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double azimuth, double t) {
+double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double azimuth, double t,
+                       double extra_tec) {
   // Thin shell at 350 km: pierce point, then a daytime cosine bump of vertical TEC over a
   // night-time floor, varying with local time and latitude.
   const double re = 6371e3, hs = 350e3;
@@ -54,7 +58,8 @@ double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double a
   const double lon = place.lon + psi * std::sin(azimuth) / std::cos(lat);
   const double local_hours = std::fmod(t / 3600.0 + lon * 12.0 / kPi + 240.0, 24.0);
   const double day = std::cos(2 * kPi * (local_hours - 14.0) / 24.0);
-  const double vtec = 6.0 + 18.0 * std::max(day, 0.0) * std::cos(lat) * std::cos(lat);  // TECU
+  const double vtec =
+      6.0 + 18.0 * std::max(day, 0.0) * std::cos(lat) * std::cos(lat) + extra_tec;  // TECU
   const double slant = 1.0 / std::cos(zp);
   return 40.3e16 * vtec * slant / (VOX_GPS_L1_HZ * VOX_GPS_L1_HZ);
 }
@@ -98,7 +103,7 @@ bool ReceiverSim::Observe(const SimSatellite& sat, double t_tag, const Vec3& ant
   out.new_arc = fresh;
   const voxeng::Geodetic place = voxeng::EcefToGeodetic(antenna);
   const double tropo = SimTroposphere(place, look.elevation, zenith_wet_);
-  const double iono = SimIonosphereL1(place, look.elevation, look.azimuth, t_receive);
+  const double iono = SimIonosphereL1(place, look.elevation, look.azimuth, t_receive, extra_tec_);
   const double s = std::sin(look.elevation);
   // Multipath: two slow sinusoids per arc, stronger near the horizon.
   const double mp_scale = std::min(1.0 / s, 4.0);

@@ -36,7 +36,8 @@ struct Observables {
 // multipath phases, so that successive epochs are consistent.
 class ReceiverSim {
  public:
-  ReceiverSim(uint64_t seed, double t0, double zenith_wet);
+  // extra_tec: vertical TEC (TECU) this receiver sees on top of the shared ionosphere.
+  ReceiverSim(uint64_t seed, double t0, double zenith_wet, double extra_tec = 0);
 
   // Observables at receiver time tag t_tag for an antenna at `antenna`; false when the
   // satellite is below the elevation mask (its arc then ends).
@@ -53,13 +54,14 @@ class ReceiverSim {
   };
   Random rng_;
   ReceiverClock clock_;
-  double zenith_wet_;
+  double zenith_wet_, extra_tec_;
   double last_clock_t_ = -1, clock_offset_ = 0;
   std::map<unsigned, Arc> arcs_;
 };
 
 // Signal delays, shared by all receivers (they describe the atmosphere, not the receiver).
 double SimTroposphere(const voxeng::Geodetic& place, double elevation, double zenith_wet);
-double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double azimuth, double t);
+double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double azimuth, double t,
+                       double extra_tec = 0);
 
 }  // namespace voxsim

@@ -95,6 +95,7 @@ struct ReceiverFile {
   std::string file;
   std::string serial;
   double zenith_wet;
+  double extra_tec;
   uint64_t seed;
   bool moving;
   const Station* station;
@@ -112,7 +113,7 @@ void WriteEphemerides(RawWriter& w, const Survey& s, double toe) {
 
 void WriteReceiverFile(const Survey& s, const ReceiverFile& rf, RawWriter& w) {
   const SurveyOptions& o = s.options;
-  ReceiverSim rx(rf.seed, o.start, rf.zenith_wet);
+  ReceiverSim rx(rf.seed, o.start, rf.zenith_wet, rf.extra_tec);
   w.Header('O');
   w.Receiver("voxsim", "simulated survey", rf.serial, "SIMRX", "1.0");
   size_t next_toe = 0;
@@ -213,10 +214,11 @@ std::string WriteSurvey(const Survey& s) {
   Random rng(s.options.seed ^ 0x7265636569766572ull);
   // The wet troposphere of nearby places differs by a centimetre or so, not by decimetres.
   const double wet = rng.Uniform(0.05, 0.2);
+  const double tec = s.options.rover_extra_tec;
   const ReceiverFile files[] = {
-      {"base.raw", "1001", wet, rng.Next(), false, &s.base},
-      {"rover.raw", "1002", wet + rng.Uniform(-0.01, 0.01), rng.Next(), false, &s.rover},
-      {"kinematic.raw", "1003", wet + rng.Uniform(-0.01, 0.01), rng.Next(), true, nullptr},
+      {"base.raw", "1001", wet, 0, rng.Next(), false, &s.base},
+      {"rover.raw", "1002", wet + rng.Uniform(-0.01, 0.01), tec, rng.Next(), false, &s.rover},
+      {"kinematic.raw", "1003", wet + rng.Uniform(-0.01, 0.01), tec, rng.Next(), true, nullptr},
   };
   for (const ReceiverFile& rf : files) {
     RawWriter w(s.options.order);
