@@ -52,7 +52,7 @@ typedef struct vox_ControlWindow_* vox_ControlHandle;
 
 #define VOX_EXIT_DONE 0               /* job done and result file closed properly */
 #define VOX_EXIT_JOB_FILE 5           /* job file unreadable/empty, or an unterminated "$(" */
-#define VOX_EXIT_PARSE 6              /* job text not parsed (includes an engine that cannot load) */
+#define VOX_EXIT_PARSE 6              /* job not parsed, or engine or raw filter cannot load */
 #define VOX_EXIT_RESULT_FILE 7        /* result file cannot be opened */
 #define VOX_EXIT_PREPARATION 8        /* data preparation failed (a raw file unusable) */
 #define VOX_EXIT_THREAD 9             /* the job thread could not be started */
