@@ -65,9 +65,10 @@ TEST_F(TrustedFolders, OnlyLibrariesInsideAListedFolderLoad) {
     }
     const std::unique_ptr<TEngine> engine = TEngine::Load(path);
     EXPECT_EQ(engine->loaded(), c.loads) << path << " with " << c.list.value_or("(unset)");
-    if (!c.loads)
+    if (!c.loads) {
       EXPECT_THAT(engine->failure().message(),
                   ::testing::StartsWith("engine '" + path + "': refused: "));
+    }
   }
 }
 
