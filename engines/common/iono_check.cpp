@@ -102,7 +102,6 @@ IonosphereChange DdIonosphereChange(std::span<const DdEpoch> epochs, const Vec3&
 }
 
 std::string IonosphereReason(const IonosphereChange& change) {
-    fprintf(stderr, "IONO drift %.2f samples %zu\n", change.drift * 1e3, change.samples);
   if (change.samples < kIonosphereMinSamples || change.drift <= kIonosphereDriftLimit) return "";
   char text[160];
   std::snprintf(text, sizeof text,
