@@ -125,6 +125,26 @@ TEST_F(PipelineTest, UnreadableEmptyOrUnsubstitutableJobFileEndsWith5AndLeavesWi
   CloseControlWindow(window_);
 }
 
+// A job file saved with a byte-order mark runs, and what it gets wrong reaches the result
+// file as warning messages and the engine log, each naming the file and line.
+TEST_F(PipelineTest, ByteOrderMarkJobRunsAndItsMistakesBecomeWarningRecords) {
+  const std::string job =
+      test::WriteFile(scratch_.File("bom.job"),
+                      "\xEF\xBB\xBF[JOB]\nName=W\nResultPath=$(OUT)w.res\nNumPoints=1\n" RAW_FILTER
+                      "[POINT:1]\nPosx=1\n");
+  ASSERT_EQ(RunFile(job), 0u);
+  std::vector<std::string> warnings;
+  for (const test::ResultRecord& record : test::ReadResultRecords(scratch_.File("w.res")))
+    if (record.kind == 29 && record.payload[0] == 4) warnings.push_back(test::MessageText(record));
+  const std::vector<std::string> expected = {
+      job + " line 3: $(OUT) names no variable of the run; replaced by nothing",
+      job + " line 7: unknown key Posx in [POINT:1] is ignored; did you mean PosX?"};
+  EXPECT_EQ(warnings, expected);
+  const std::string log = temp_.EngineLogTexts().back();
+  for (const std::string& warning : expected)
+    EXPECT_NE(log.find("Warning: " + warning + "\n"), std::string::npos) << log;
+}
+
 // The disk fills while the result file is written: the job reports that its result file
 // could not be completed, and the file holds no more than the disk took.
 TEST_F(PipelineTest, AResultFileThatCannotBeCompletedEndsWith11) {
