@@ -333,7 +333,9 @@ void CheckJobText(std::string_view text, const std::vector<std::string>& engine_
                   const std::vector<SectionCount>& counts, std::vector<JobWarning>& warnings) {
   TextChecker checker(engine_keys, warnings);
   uint32_t line = 0;
-  for (size_t begin = 0; begin < text.size();) {
+  // Once the limit is reached the rest is not worth reading: a huge generated file could
+  // otherwise cost a key search per line.
+  for (size_t begin = 0; begin < text.size() && warnings.size() <= kMaxJobWarnings;) {
     ++line;
     const size_t end = std::min(text.find('\n', begin), text.size());
     std::string_view content = text.substr(begin, end - begin);

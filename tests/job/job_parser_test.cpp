@@ -489,6 +489,13 @@ TEST_F(JobParserTest, JobFileMistakesBecomeWarnings) {
       warnings += (warnings.empty() ? "" : "\n") + std::to_string(w.line) + ": " + w.text;
     EXPECT_EQ(warnings, expected) << lines;
   }
+  // A damaged or generated file cannot flood the result file.
+  std::string many = "[JOB]\nNumPoints=1\n[POINT:1]\n";
+  for (int i = 0; i < 500; ++i)
+    many += "Posx=1\n";
+  ASSERT_TRUE(Parse(many));
+  ASSERT_EQ(model.warnings.size(), kMaxJobWarnings + 1);
+  EXPECT_EQ(model.warnings.back().text, "more warnings follow; fix these first");
 }
 
 }  // namespace
