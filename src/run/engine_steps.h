@@ -18,7 +18,8 @@ struct TTask;
 // not run has no result worth calling done).
 Status RunRawFilterStep(TTask& task);
 // Hands the job to the processing engine (after the static engine for multi-site kinematic
-// jobs); true when the engine's group call succeeded.
+// jobs); true when the engine's group call succeeded. A group call that fails in any way
+// (result 0 or 3, an exception, a fault, no such entry point) leaves an error message.
 bool RunEngineStep(TTask& task);
 // With a break requested, asks the engine being run to stop (again at every call).
 void BreakCheck(TTask& task);

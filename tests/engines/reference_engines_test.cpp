@@ -49,17 +49,12 @@ struct Results {
 };
 
 Results Read(const std::string& path) {
-  Results r;
   const tools::ReadResult file = tools::ReadResultFile(path);
-  r.complete = !file.fault && !file.records.empty() &&
-               std::holds_alternative<tools::EndRec>(file.records.back().body);
-  for (const auto& rec : file.records) {
-    if (const auto* v = std::get_if<tools::VectorRec>(&rec.body)) r.vectors.push_back(*v);
-    if (const auto* f = std::get_if<tools::FanRec>(&rec.body)) r.fans.push_back(*f);
-    if (const auto* ray = std::get_if<tools::RayRec>(&rec.body)) r.rays.push_back(*ray);
-    if (const auto* m = std::get_if<tools::MessageRec>(&rec.body)) r.messages.push_back(m->text);
-    if (std::holds_alternative<tools::PlotEpochRec>(rec.body)) ++r.plot_epochs;
-  }
+  Results r{tools::RecordsOf<tools::VectorRec>(file), tools::RecordsOf<tools::FanRec>(file),
+            tools::RecordsOf<tools::RayRec>(file), {},
+            tools::RecordsOf<tools::PlotEpochRec>(file).size(), tools::EndsWhole(file)};
+  for (const auto& m : tools::RecordsOf<tools::MessageRec>(file))
+    r.messages.push_back(m.text);
   return r;
 }
 
