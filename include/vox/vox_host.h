@@ -149,6 +149,16 @@ VOX_API uint32_t GetEngineControlTitle(vox_ControlHandle handle, char* buffer, u
 VOX_API uint32_t GetEngineJobName(char* buffer, uint32_t capacity);
 VOX_API uint32_t GetEngineResultPath(char* buffer, uint32_t capacity);
 
+/* Engines and raw filters only from trusted folders: a host that runs job files it did not
+ * write lists the folders they may be loaded from, separated by ':' on POSIX and ';' on
+ * Windows, in the environment variable VOX_ENGINE_DIRS or through this function, whose list
+ * wins over the variable (NULL drops it, and the variable counts again). A library counts as
+ * inside a folder when its path, with links and ".." resolved, lies in that folder or below
+ * it; any other library is refused: exit code 6 (VOX_EXIT_PARSE) for an engine, with the
+ * reason in GetEngineFailureText. An empty list trusts no folder. With no list at all, any
+ * library a job names is loaded. Read at every load, so it applies from the next job on. */
+VOX_API void SetTrustedEngineFolders(const char* folders);
+
 VOX_END_DECLS
 
 #ifdef __cplusplus

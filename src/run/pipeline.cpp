@@ -71,6 +71,7 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
                 SystemText(opened).c_str());
     return Failed(kExitResultFileFailed, opened.About("result file '" + result_path + "'"));
   }
+  WriteJobWarnings(task);
   if (Status prepared = PrepareData(task); !prepared) {
     Trace("Can not prepare data\n");
     ResultError(task, "Can not prepare data");
@@ -107,7 +108,9 @@ RunOutcome ReadJobFileAndRun(TRunContext* context) {
     outcome = Failed(kExitJobFileUnreadable, read.About("job file '" + path + "'"));
   } else {
     RemoveCarriageReturns(text);
-    if (Status substituted = SubstituteVariables(text, context->variables); !substituted) {
+    if (Status substituted =
+            SubstituteVariables(text, context->variables, &context->substitution_warnings);
+        !substituted) {
       Trace("Process fault: %s (Cannot substitute variables)\n", path.c_str());
       outcome = Failed(kExitJobFileUnreadable, substituted.About("job file '" + path + "'"));
     } else {
@@ -124,6 +127,7 @@ RunOutcome RunPipeline(TRunContext* context) {
   StoreJobStart(LocalGpsWeekTime());
   auto task = std::make_unique<TTask>();
   task->job.thread_count = context->cpu_count;
+  task->job.warnings = std::move(context->substitution_warnings);
   TheRun().current_task.store(task.get(), std::memory_order_release);
 
   RunOutcome outcome = RunTask(*task, *context);

@@ -49,17 +49,12 @@ struct Results {
 };
 
 Results Read(const std::string& path) {
-  Results r;
   const tools::ReadResult file = tools::ReadResultFile(path);
-  r.complete = !file.fault && !file.records.empty() &&
-               std::holds_alternative<tools::EndRec>(file.records.back().body);
-  for (const auto& rec : file.records) {
-    if (const auto* v = std::get_if<tools::VectorRec>(&rec.body)) r.vectors.push_back(*v);
-    if (const auto* f = std::get_if<tools::FanRec>(&rec.body)) r.fans.push_back(*f);
-    if (const auto* ray = std::get_if<tools::RayRec>(&rec.body)) r.rays.push_back(*ray);
-    if (const auto* m = std::get_if<tools::MessageRec>(&rec.body)) r.messages.push_back(m->text);
-    if (std::holds_alternative<tools::PlotEpochRec>(rec.body)) ++r.plot_epochs;
-  }
+  Results r{tools::RecordsOf<tools::VectorRec>(file), tools::RecordsOf<tools::FanRec>(file),
+            tools::RecordsOf<tools::RayRec>(file), {},
+            tools::RecordsOf<tools::PlotEpochRec>(file).size(), tools::EndsWhole(file)};
+  for (const auto& m : tools::RecordsOf<tools::MessageRec>(file))
+    r.messages.push_back(m.text);
   return r;
 }
 
@@ -426,6 +421,37 @@ TEST_F(ReferenceEngines, IonosphereThatDoesNotCancelGivesIonosphereFreeFloat) {
       sum2 += error * error;
     }
     EXPECT_LT(std::sqrt(sum2 / r.rays.size()), 0.15);
+  }
+}
+
+// Thirty seconds at 1 s: with L1 and L2 alone the integer search stays open (ratios 8.5 and
+// 4.8, below the limits set here, and float solutions decimetres off); L5 as well decides it,
+// and both engines fix to what a fix is worth.
+TEST_F(ReferenceEngines, ThirdFrequencyFixesWhatTwoLeaveOpen) {
+  Simulate(30, 1, 1, /*seed=*/3);
+  voxsim::SurveyOptions l5 = survey_.options;
+  l5.l5 = true;
+  survey_ = voxsim::MakeSurvey(l5);
+  ASSERT_EQ(voxsim::WriteSurvey(survey_), "");
+  After("[VECTOR:1]", "MinRatio=12");
+  After("[FAN:1]", "MinRatio=7");
+  const std::string job = job_;
+  for (const bool fan : {false, true}) {
+    SCOPED_TRACE(fan);
+    job_ = job;
+    task_ = std::make_unique<TTask>();
+    const Results r = Run(fan ? KRA_KINEMATIC : KRA_STATIC, 1);
+    EXPECT_TRUE(r.HasMessage(", three frequencies"));
+    if (!fan) {
+      ASSERT_EQ(r.vectors.size(), 1u);
+      EXPECT_EQ(r.vectors[0].flags & 3u, 1u);
+      const Vec3 got{r.vectors[0].baseline[0], r.vectors[0].baseline[1], r.vectors[0].baseline[2]};
+      EXPECT_LT(voxeng::Norm(got - (survey_.rover.mark - survey_.base.mark)), 0.01);
+      continue;
+    }
+    ASSERT_EQ(r.rays.size(), survey_.EpochCount());
+    for (const auto& ray : r.rays)
+      EXPECT_EQ(ray.flags & 3u, 1u);
   }
 }
 

@@ -79,6 +79,33 @@ TEST_F(PipelineTest, ARawFilterThatCannotBeLoadedEndsWith6AndTheClosedResultFile
   EXPECT_EQ(records.back().kind, 0);
 }
 
+// Trusted engine folders: a raw filter or an engine outside them ends the job with 6 and
+// says why; inside them, or with no list, the job runs.
+TEST_F(PipelineTest, LibrariesOutsideTheTrustedFoldersEndTheJobWith6) {
+  const std::string engine = "Type=1\nEnginePath=" VOX_TEST_ENGINE_DIR "/test_schedule.eng\n";
+  const struct {
+    const char* folders;  // null: unset
+    std::string extra;
+    uint32_t exit_code;
+  } cases[] = {{nullptr, RAW_FILTER, 0},
+               {VOX_TEST_ENGINE_DIR, RAW_FILTER, 0},
+               {"/nowhere", RAW_FILTER, 6},
+               {"/nowhere", engine, 6}};
+  for (const auto& c : cases) {
+    if (c.folders != nullptr) {
+      ::setenv("VOX_ENGINE_DIRS", c.folders, 1);
+    } else {
+      ::unsetenv("VOX_ENGINE_DIRS");
+    }
+    EXPECT_EQ(RunText(test::JobText("T", scratch_.File("t.res"), c.extra)), c.exit_code) << c.extra;
+    if (c.exit_code != 0) {
+      EXPECT_NE(outcome_.failure.message().find("': refused: "), std::string::npos)
+          << outcome_.failure.message();
+    }
+  }
+  ::unsetenv("VOX_ENGINE_DIRS");
+}
+
 TEST_F(PipelineTest, BreakRequestedDuringTheRunEndsWith10AfterAProperClose) {
   TheRun().break_flag.store(1);
   const std::string result = scratch_.File("b.res");
@@ -123,6 +150,26 @@ TEST_F(PipelineTest, UnreadableEmptyOrUnsubstitutableJobFileEndsWith5AndLeavesWi
   EXPECT_EQ(RunFile(test::WriteFile(scratch_.File("empty.job"), "")), 5u);
   CloseEngineLog();
   CloseControlWindow(window_);
+}
+
+// A job file saved with a byte-order mark runs, and what it gets wrong reaches the result
+// file as warning messages and the engine log, each naming the file and line.
+TEST_F(PipelineTest, ByteOrderMarkJobRunsAndItsMistakesBecomeWarningRecords) {
+  const std::string job =
+      test::WriteFile(scratch_.File("bom.job"),
+                      "\xEF\xBB\xBF[JOB]\nName=W\nResultPath=$(OUT)w.res\nNumPoints=1\n" RAW_FILTER
+                      "[POINT:1]\nPosx=1\n");
+  ASSERT_EQ(RunFile(job), 0u);
+  std::vector<std::string> warnings;
+  for (const test::ResultRecord& record : test::ReadResultRecords(scratch_.File("w.res")))
+    if (record.kind == 29 && record.payload[0] == 4) warnings.push_back(test::MessageText(record));
+  const std::vector<std::string> expected = {
+      job + " line 3: $(OUT) names no variable of the run; replaced by nothing",
+      job + " line 7: unknown key Posx in [POINT:1] is ignored; did you mean PosX?"};
+  EXPECT_EQ(warnings, expected);
+  const std::string log = temp_.EngineLogTexts().back();
+  for (const std::string& warning : expected)
+    EXPECT_NE(log.find("Warning: " + warning + "\n"), std::string::npos) << log;
 }
 
 // The disk fills while the result file is written: the job reports that its result file
