@@ -32,6 +32,8 @@ bool SatGeometry::HasPhase(Signal s) const {
   const bool first = obs->base_phase != 0 && obs->rover_phase != 0;
   const bool second = obs->base_phase2 != 0 && obs->rover_phase2 != 0;
   switch (s) {
+    case Signal::kL5:
+      return obs->base_phase3 != 0 && obs->rover_phase3 != 0;
     case Signal::kL1:
       return first;
     case Signal::kL2:
@@ -63,6 +65,8 @@ double SatGeometry::Phase(Signal s) const {
       return second;
     case Signal::kIonoFree:
       return IonoFreeOf(*obs, first, second);
+    case Signal::kL5:
+      return obs->wavelength3 * (obs->rover_phase3 - obs->base_phase3);
   }
   return 0;
 }
@@ -75,6 +79,8 @@ double SatGeometry::AmbiguityScale(Signal s) const {
       return obs->wavelength2;
     case Signal::kIonoFree:
       return 1.0;
+    case Signal::kL5:
+      return obs->wavelength3;
   }
   return 1.0;
 }
@@ -87,6 +93,8 @@ bool SatGeometry::Slipped(Signal s) const {
       return obs->slip2;
     case Signal::kIonoFree:
       return obs->slip || obs->slip2;
+    case Signal::kL5:
+      return obs->slip3;
   }
   return true;
 }
@@ -169,12 +177,15 @@ std::vector<double> PositionRow(const SatGeometry& j, const SatGeometry& ref, si
 
 References PickReferences(std::span<const DdEpoch> epochs, const Vec3& base,
                           std::span<const Vec3> rovers, const DdOptions& o) {
+  return PickReferences(SessionGeometry(epochs, base, rovers, o),
+                        o.signals.empty() ? Signal::kL1 : o.signals.front());
+}
+
+References PickReferences(const std::vector<std::vector<SatGeometry>>& geometry, Signal first) {
   // system -> sat -> (epochs, summed elevation)
   std::map<int, std::map<int, std::pair<int, double>>> seen;
-  const Signal first = o.signals.empty() ? Signal::kL1 : o.signals.front();
-  for (size_t k = 0; k < epochs.size(); ++k)
-    for (const SatGeometry& g :
-         Geometry(epochs[k], base, rovers[std::min(k, rovers.size() - 1)], o))
+  for (const auto& epoch : geometry)
+    for (const SatGeometry& g : epoch)
       if (g.HasPhase(first)) {
         auto& s = seen[g.obs->system][g.obs->sat];
         ++s.first;

@@ -198,6 +198,13 @@ bool MostlyDualFrequency(const std::vector<DdEpoch>& epochs) {
   return total > 0 && both * 2 >= total;
 }
 
+bool AnyThirdFrequency(const std::vector<DdEpoch>& epochs) {
+  for (const DdEpoch& e : epochs)
+    for (const DdSatellite& s : e.sats)
+      if (s.base_phase3 != 0 && s.rover_phase3 != 0) return true;
+  return false;
+}
+
 std::string ChooseSignals(bool dual, const std::string& no_cancel, DdOptions& options) {
   if (no_cancel.empty()) {
     options.signals =
@@ -209,6 +216,13 @@ std::string ChooseSignals(bool dual, const std::string& no_cancel, DdOptions& op
   options.signals = {Signal::kIonoFree};
   options.iono_free_code = true;
   return no_cancel + ": ionosphere-free float solution";
+}
+
+bool JoinThirdFrequency(DdOptions& options) {
+  if (!options.fix_integers || options.signals != std::vector<Signal>{Signal::kL1, Signal::kL2})
+    return false;
+  options.signals.push_back(Signal::kL5);
+  return true;
 }
 
 }  // namespace voxeng

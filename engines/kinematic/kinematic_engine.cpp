@@ -178,8 +178,18 @@ class FanSolver {
     ChooseSignals(epochs, code, approx);
     if (code_ok == 0) return Fail("too few satellites in common at every epoch");
     Progress(50);
-    const KinematicSolution phase =
+    KinematicSolution phase =
         SolveKinematicPhase(epochs, base_antenna, approx, options_, params_.min_ratio);
+    DdOptions three = options_;
+    if (phase.ok && !phase.fixed && !g_stop.Requested() && AnyThirdFrequency(epochs) &&
+        JoinThirdFrequency(three)) {
+      KinematicSolution joint =
+          SolveKinematicPhase(epochs, base_antenna, approx, three, params_.min_ratio);
+      if (joint.ok && joint.fixed) {
+        phase = std::move(joint);
+        options_ = three;
+      }
+    }
     if (g_stop.Requested()) return Fail("stopped on request");
     Progress(80);
 
@@ -199,7 +209,8 @@ class FanSolver {
                   count.fixed + count.floating + count.code, epochs.size(), count.fixed,
                   count.floating, count.code, base.source.c_str(),
                   phase.fixed ? "fixed" : (phase.ok ? "float" : "unsolved"), phase.ratio);
-    report_.Message(kInfo, Label(f_) + text);
+    report_.Message(kInfo,
+                    Label(f_) + text + (options_.signals.size() == 3 ? ", three frequencies" : ""));
     // Why not, on a line of its own: a message keeps 255 characters in the result file.
     if (!phase.fixed) {
       const std::string& why = !long_reason_.empty() ? long_reason_ : phase.why_not_fixed;

@@ -201,6 +201,15 @@ class VectorSolver {
     uint32_t kind = kCode;
     BaselineSolution phase =
         SolvePhaseBaseline(epochs, base_antenna, code.rover, options_, params_.min_ratio);
+    DdOptions three = options_;
+    if (phase.ok && !phase.fixed && AnyThirdFrequency(epochs) && JoinThirdFrequency(three)) {
+      BaselineSolution joint =
+          SolvePhaseBaseline(epochs, base_antenna, code.rover, three, params_.min_ratio);
+      if (joint.ok && joint.fixed) {
+        phase = joint;
+        options_ = three;
+      }
+    }
     // Below a kilometre the two sites share their atmosphere: a zenith delay estimated there
     // only trades the height for noise.
     if (phase.ok && phase.fixed && Norm(phase.rover - base_antenna) >= kZenithMinLength) {
@@ -310,6 +319,7 @@ class VectorSolver {
                   kKinds[kind], epochs.size(), s.observations, base.source.c_str(), baseline[0],
                   baseline[1], baseline[2], Norm(baseline), rms, s.ratio);
     std::string line = Label(v_) + text + (", systems " + Systems(epochs));
+    if (options_.signals.size() == 3) line += ", three frequencies";
     if (zenith_) {
       std::snprintf(text, sizeof text, ", relative zenith delay %.1f mm", *zenith_ * 1000.0);
       line += text;

@@ -424,5 +424,50 @@ TEST_F(ReferenceEngines, IonosphereThatDoesNotCancelGivesIonosphereFreeFloat) {
   }
 }
 
+// Thirty seconds at 1 s: with L1 and L2 alone the integer search stays open (ratios 8.5 and
+// 4.8, below the limits set here, and float solutions decimetres off); L5 as well decides it,
+// and both engines fix to what a fix is worth.
+TEST_F(ReferenceEngines, ThirdFrequencyFixesWhatTwoLeaveOpen) {
+  Simulate(30, 1, 1, /*seed=*/3);
+  voxsim::SurveyOptions l5 = survey_.options;
+  l5.l5 = true;
+  survey_ = voxsim::MakeSurvey(l5);
+  ASSERT_EQ(voxsim::WriteSurvey(survey_), "");
+  After("[VECTOR:1]", "MinRatio=12");
+  After("[FAN:1]", "MinRatio=7");
+  const std::string job = job_;
+  for (const bool fan : {false, true}) {
+    SCOPED_TRACE(fan);
+    job_ = job;
+    task_ = std::make_unique<TTask>();
+    const Results r = Run(fan ? KRA_KINEMATIC : KRA_STATIC, 1);
+    EXPECT_TRUE(r.HasMessage(", three frequencies"));
+    if (!fan) {
+      ASSERT_EQ(r.vectors.size(), 1u);
+      EXPECT_EQ(r.vectors[0].flags & 3u, 1u);
+      const Vec3 got{r.vectors[0].baseline[0], r.vectors[0].baseline[1], r.vectors[0].baseline[2]};
+      EXPECT_LT(voxeng::Norm(got - (survey_.rover.mark - survey_.base.mark)), 0.01);
+      continue;
+    }
+    ASSERT_EQ(r.rays.size(), survey_.EpochCount());
+    for (const auto& ray : r.rays)
+      EXPECT_EQ(ray.flags & 3u, 1u);
+  }
+}
+
+// The raw filter masks with the job's ElevationMask when the job sets one, and else with its
+// own default: the static engine's default is meant for double differences.
+TEST_F(ReferenceEngines, RawFilterTakesTheJobsMaskOnlyWhenTheJobSetsOne) {
+  Simulate(300, 30, 1);
+  const std::string job = job_;
+  for (const auto& [line, mask] : {std::pair{"", "10"}, std::pair{"ElevationMask=20", "20"}}) {
+    job_ = job;
+    After("[JOB]", line);
+    task_ = std::make_unique<TTask>();
+    EXPECT_TRUE(Run(nullptr, 1).HasMessage(std::string("(elevation mask ") + mask + " deg)"))
+        << line;
+  }
+}
+
 }  // namespace
 }  // namespace vox

@@ -11,6 +11,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kLambda1 = kC / VOX_GPS_L1_HZ;
 constexpr double kLambda2 = kC / VOX_GPS_L2_HZ;
 constexpr double kGamma = (VOX_GPS_L1_HZ / VOX_GPS_L2_HZ) * (VOX_GPS_L1_HZ / VOX_GPS_L2_HZ);
+constexpr double kL5Hz = 1176.45e6;
+constexpr double kLambda5 = kC / kL5Hz;
+constexpr double kGamma5 = (VOX_GPS_L1_HZ / kL5Hz) * (VOX_GPS_L1_HZ / kL5Hz);
 }  // namespace
 
 ReceiverClock::ReceiverClock(uint64_t seed, double t0) : rng_(seed), t_(t0) {
@@ -28,8 +31,9 @@ double ReceiverClock::At(double t) {
   return offset_ + drift_ * (t - t_);
 }
 
-ReceiverSim::ReceiverSim(uint64_t seed, double t0, double zenith_wet, double extra_tec)
+ReceiverSim::ReceiverSim(uint64_t seed, double t0, double zenith_wet, double extra_tec, bool l5)
     : rng_(seed),
+      rng5_(l5 ? std::optional<Random>(seed ^ 0x4C35u) : std::nullopt),
       clock_(seed * 0x9E3779B97F4A7C15ull + 1, t0),
       zenith_wet_(zenith_wet),
       extra_tec_(extra_tec) {}
@@ -100,6 +104,7 @@ bool ReceiverSim::Observe(const SimSatellite& sat, double t_tag, const Vec3& ant
     arc.mp_period[0] = rng_.Uniform(180, 600);
     arc.mp_period[1] = rng_.Uniform(40, 120);
   }
+  if (fresh && rng5_) arc.n5 = rng5_->Integer(-200000, 200000);
   out.new_arc = fresh;
   const voxeng::Geodetic place = voxeng::EcefToGeodetic(antenna);
   const double tropo = SimTroposphere(place, look.elevation, zenith_wet_);
@@ -119,6 +124,12 @@ bool ReceiverSim::Observe(const SimSatellite& sat, double t_tag, const Vec3& ant
       common + kGamma * kC * sat.tgd + kGamma * iono + 1.2 * mp + 1.3 * code_sigma * rng_.Gauss();
   out.l1 = (common - iono + mp_phase + phase_sigma * rng_.Gauss()) / kLambda1 + arc.n1;
   out.l2 = (common - kGamma * iono + mp_phase + phase_sigma * rng_.Gauss()) / kLambda2 + arc.n2;
+  if (rng5_) {
+    out.p5 = common + kGamma5 * kC * sat.tgd + kGamma5 * iono + 1.1 * mp +
+             0.8 * code_sigma * rng5_->Gauss();
+    out.l5 =
+        (common - kGamma5 * iono + mp_phase + phase_sigma * rng5_->Gauss()) / kLambda5 + arc.n5;
+  }
   out.cn0 = static_cast<uint8_t>(std::lround(32.0 + 18.0 * s));
   return true;
 }

@@ -25,6 +25,7 @@ struct SurveyOptions {
   // Vertical TEC (TECU) the two rovers see on top of the base's ionosphere, as under a
   // travelling disturbance: the double-differenced ionosphere then no longer cancels.
   double rover_extra_tec = 0;
+  bool l5 = false;  // every receiver tracks L5 too
 };
 
 // A station on a mark; the antenna's phase centre is `height` above it along the vertical.
