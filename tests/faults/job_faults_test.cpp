@@ -165,11 +165,11 @@ TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
 }
 
 // The disk fills while the engine writes: the job reports that its result file could not be
-// closed (11) and the file keeps its complete records. Runs in a child process of its own,
-// whose file-size limit plays the full disk; the child works in a folder of the parent's
-// (named through the environment, which the child inherits), so the parent can look at the
+// closed (11), the previous result stays as it was and the partial file is gone. Runs in a child
+// process of its own, whose file-size limit plays the full disk; the child works in a folder of the
+// parent's (named through the environment, which the child inherits), so the parent can look at the
 // result file afterwards.
-TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndAWholeFile) {
+TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndKeepsThePreviousResult) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string mine = scratch_.File("child");
   fs::create_directories(mine);
@@ -178,6 +178,7 @@ TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndAWholeFile) {
   result_ = shared + "/full.res";
   record_ = shared + "/entered.txt";
   const std::string job = WriteJob("FaultMode=write\nFaultWrites=4000\n");
+  vox::test::WriteFile(result_, "previous results");
 
   auto run_on_a_full_disk = [&] {
     signal(SIGXFSZ, SIG_IGN);
@@ -198,11 +199,8 @@ TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndAWholeFile) {
   ASSERT_TRUE(EngineEntered());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(VOX_EXIT_CLOSE));
-  EXPECT_LE(fs::file_size(result_), 40000u);
-  const auto records = WholeRecords();
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.front().kind, 1);
-  EXPECT_NE(records.back().kind, 0) << "an incomplete file has no end record";
+  EXPECT_EQ(vox::test::ReadFile(result_), "previous results");
+  EXPECT_FALSE(fs::exists(result_ + ".tmp"));
 }
 
 }  // namespace
