@@ -25,16 +25,14 @@ get_filename_component(VOX_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE
 
 # Programs that need POSIX-only facilities; they are defined (so that their rooms' CMake
 # files stay as they are) but neither built nor run here.
-#   engine_example_job_test    runs programs and reads their wait status
 #   raw_probe_job_test         forks a child per job
 #   engines_reference_test     exports the library from the test program so that engines bind
 #                              to its task (engines bind to vox.dll on Windows; the reference
 #                              engines run through voxrun.exe in windows_voxrun_jobs instead)
 #   api_probe_engine_test      the same export of the library from the test program
 #   api_export_list_test       reads the ELF symbol table (windows_export_table reads the DLL's)
-#   results_probe_job_test     (listed for completeness; defined by its room directly)
-set(VOX_WINDOWS_EXCLUDED_TESTS engines_reference_test engine_example_job_test
-  raw_probe_job_test results_probe_job_test api_probe_engine_test api_export_list_test)
+set(VOX_WINDOWS_EXCLUDED_TESTS engines_reference_test raw_probe_job_test api_probe_engine_test
+  api_export_list_test)
 
 # vox_test(NAME SOURCES...): as on Linux, but one ctest entry per program.
 function(vox_test name)
@@ -59,18 +57,20 @@ function(vox_test name)
 endfunction()
 add_custom_target(vox_threaded_tests)
 
+# vox_host_test(NAME SOURCES... [LINKS ...] [PROPERTIES ...]): the rooms' programs that run
+# voxrun or libvox as a host does fork children or read wait statuses; they are defined (so
+# that their rooms' CMake files stay as they are) but kept out of the build. voxrun.exe has
+# its own job test here.
+function(vox_host_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINKS;PROPERTIES")
+  add_executable(${name} EXCLUDE_FROM_ALL ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE vox_test_support ${arg_LINKS} GTest::gtest GTest::gtest_main)
+endfunction()
+
 set(tests_dir ${PROJECT_SOURCE_DIR}/tests)
 add_subdirectory(${tests_dir}/support ${PROJECT_BINARY_DIR}/tests/support)
 add_subdirectory(${tests_dir}/engines ${PROJECT_BINARY_DIR}/tests/engines)
 foreach(room base job engine raw results run api faults)
   add_subdirectory(${tests_dir}/${room} ${PROJECT_BINARY_DIR}/tests/${room})
-endforeach()
-# More programs of that kind that the rooms define themselves (they fork, or run voxrun and
-# read its wait status): kept out of the build; voxrun.exe has its own job test here. Their cases carry no "windows" label.
-foreach(name engine_example_job_test results_probe_job_test run_api_test voxrun_test
-        run_schedule_job_test faults_threads_test api_example_engine_test)
-  if(TARGET ${name})
-    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
-  endif()
 endforeach()
 add_subdirectory(${tests_dir}/windows ${PROJECT_BINARY_DIR}/tests/windows)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "broadcast_glonass.h"
+#include "combinations.h"
 
 namespace voxeng {
 
@@ -165,9 +166,9 @@ constexpr double kBeidouOmegaE = 7.2921150e-5;
 constexpr double kBeidouMinusGps = -14.0;  // BDT runs 14 s behind GPS time
 constexpr int kQzssFirst = 33;             // QZSS J01 travels as GPS 33
 constexpr int kBeidouLastGeostationary = 5;
-constexpr double kGalileoE5aHz = 1176.45e6;
 constexpr double kBeidouB1IHz = 1561.098e6;
 constexpr double kBeidouB3IHz = 1268.52e6;
+constexpr double kE5bHz = 1207.14e6;  // Galileo E5b, BeiDou B2I
 
 // The fit windows vox itself gives each system (either side of the reference time).
 constexpr double kKeplerValidity = 7200.0;
@@ -299,9 +300,22 @@ double SecondFrequency(Gnss system, int glonass_channel) {
     case Gnss::kGlonass:
       return kGlonassG2Hz + glonass_channel * kGlonassG2StepHz;
     case Gnss::kGalileo:
-      return kGalileoE5aHz;
+      return kL5Hz;
     case Gnss::kBeidou:
       return kBeidouB3IHz;
+    default:
+      return 0;
+  }
+}
+
+double ThirdFrequency(Gnss system) {
+  switch (system) {
+    case Gnss::kGps:
+    case Gnss::kQzss:
+      return kL5Hz;
+    case Gnss::kGalileo:
+    case Gnss::kBeidou:
+      return kE5bHz;
     default:
       return 0;
   }

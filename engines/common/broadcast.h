@@ -107,5 +107,7 @@ TransmitState StateAtTransmit(const Broadcast& b, double t_receive, double range
 // B3I. 0 for SBAS.
 double FirstFrequency(Gnss system, int glonass_channel = 0);
 double SecondFrequency(Gnss system, int glonass_channel = 0);
+// The third: GPS/QZSS L5, Galileo E5b, BeiDou B2I; 0 for the other systems.
+double ThirdFrequency(Gnss system);
 
 }  // namespace voxeng

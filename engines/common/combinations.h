@@ -7,6 +7,8 @@ namespace voxeng {
 
 inline constexpr double kL1Wavelength = VOX_SPEED_OF_LIGHT / VOX_GPS_L1_HZ;  // ~0.1903 m
 inline constexpr double kL2Wavelength = VOX_SPEED_OF_LIGHT / VOX_GPS_L2_HZ;  // ~0.2442 m
+inline constexpr double kL5Hz = 1176.45e6;                           // GPS and QZSS L5, Galileo E5a
+inline constexpr double kL5Wavelength = VOX_SPEED_OF_LIGHT / kL5Hz;  // ~0.2548 m
 // gamma = (f1/f2)^2: the L2 ionospheric delay is gamma times that of L1.
 inline constexpr double kGamma = (VOX_GPS_L1_HZ / VOX_GPS_L2_HZ) * (VOX_GPS_L1_HZ / VOX_GPS_L2_HZ);
 

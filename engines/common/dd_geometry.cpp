@@ -32,6 +32,8 @@ bool SatGeometry::HasPhase(Signal s) const {
   const bool first = obs->base_phase != 0 && obs->rover_phase != 0;
   const bool second = obs->base_phase2 != 0 && obs->rover_phase2 != 0;
   switch (s) {
+    case Signal::kL5:
+      return obs->base_phase3 != 0 && obs->rover_phase3 != 0;
     case Signal::kL1:
       return first;
     case Signal::kL2:
@@ -63,6 +65,8 @@ double SatGeometry::Phase(Signal s) const {
       return second;
     case Signal::kIonoFree:
       return IonoFreeOf(*obs, first, second);
+    case Signal::kL5:
+      return obs->wavelength3 * (obs->rover_phase3 - obs->base_phase3);
   }
   return 0;
 }
@@ -75,6 +79,8 @@ double SatGeometry::AmbiguityScale(Signal s) const {
       return obs->wavelength2;
     case Signal::kIonoFree:
       return 1.0;
+    case Signal::kL5:
+      return obs->wavelength3;
   }
   return 1.0;
 }
@@ -87,6 +93,8 @@ bool SatGeometry::Slipped(Signal s) const {
       return obs->slip2;
     case Signal::kIonoFree:
       return obs->slip || obs->slip2;
+    case Signal::kL5:
+      return obs->slip3;
   }
   return true;
 }

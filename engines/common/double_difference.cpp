@@ -198,18 +198,31 @@ bool MostlyDualFrequency(const std::vector<DdEpoch>& epochs) {
   return total > 0 && both * 2 >= total;
 }
 
-std::string ChooseSignals(double length, bool dual, const std::string& too_long,
-                          DdOptions& options) {
-  if (length <= kLongBaseline) {
+bool AnyThirdFrequency(const std::vector<DdEpoch>& epochs) {
+  for (const DdEpoch& e : epochs)
+    for (const DdSatellite& s : e.sats)
+      if (s.base_phase3 != 0 && s.rover_phase3 != 0) return true;
+  return false;
+}
+
+std::string ChooseSignals(bool dual, const std::string& no_cancel, DdOptions& options) {
+  if (no_cancel.empty()) {
     options.signals =
         dual ? std::vector<Signal>{Signal::kL1, Signal::kL2} : std::vector<Signal>{Signal::kL1};
     return "";
   }
   options.fix_integers = false;
-  if (!dual) return too_long + " and has one frequency only";
+  if (!dual) return no_cancel + " and has one frequency only";
   options.signals = {Signal::kIonoFree};
   options.iono_free_code = true;
-  return too_long + ": ionosphere-free float solution";
+  return no_cancel + ": ionosphere-free float solution";
+}
+
+bool JoinThirdFrequency(DdOptions& options) {
+  if (!options.fix_integers || options.signals != std::vector<Signal>{Signal::kL1, Signal::kL2})
+    return false;
+  options.signals.push_back(Signal::kL5);
+  return true;
 }
 
 }  // namespace voxeng

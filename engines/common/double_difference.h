@@ -31,10 +31,16 @@ struct DdSatellite {
   double base_code2 = 0, rover_code2 = 0;    // m, second frequency, 0 when absent
   double base_phase2 = 0, rover_phase2 = 0;  // cycles, second frequency, 0 when absent
   bool slip2 = false;
+  // The third frequency, where both receivers track it (0 when absent). Receivers flag no
+  // loss of lock of their own for it: a loss on either other frequency starts it anew.
+  double base_code3 = 0, rover_code3 = 0;    // m
+  double base_phase3 = 0, rover_phase3 = 0;  // cycles
+  bool slip3 = false;
   // Satellites are differenced only against a reference of their own system: receivers
   // delay the signals of each constellation differently.
   int system = 0;
   double wavelength = kL1Wavelength, wavelength2 = kL2Wavelength;  // m
+  double wavelength3 = kL5Wavelength;                              // m
   // Satellites of the other systems come with their ephemeris of any system instead of orbit.
   const Broadcast* broadcast = nullptr;
 };
@@ -45,9 +51,10 @@ struct DdEpoch {
   std::vector<DdSatellite> sats;
 };
 
-// The phase observables an estimator uses: each frequency with integer ambiguities, or their
-// ionosphere-free combination, whose ambiguities are not integers.
-enum class Signal { kL1 = 0, kL2 = 1, kIonoFree = 2 };
+// The phase observables an estimator uses: each frequency with integer ambiguities (kL5: the
+// third, GPS/QZSS L5, Galileo E5b), or the ionosphere-free combination of the first two,
+// whose ambiguities are not integers.
+enum class Signal { kL1 = 0, kL2 = 1, kIonoFree = 2, kL5 = 3 };
 
 // Runs body(0) .. body(count - 1), possibly on several threads; returns when all are done.
 using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
@@ -70,13 +77,21 @@ inline constexpr double kLongBaseline = 20000.0;  // m
 
 // True when most satellite observations carry both frequencies at both receivers.
 bool MostlyDualFrequency(const std::vector<DdEpoch>& epochs);
+// True when any satellite observation carries the third frequency's phase at both receivers.
+bool AnyThirdFrequency(const std::vector<DdEpoch>& epochs);
 
-// Sets options' signals for a baseline `length` m long: both frequencies with integer
-// ambiguities where the data has them; beyond kLongBaseline the ionosphere-free combination,
-// whose ambiguities are not integers, so the solution stays float. Returns why it may not be
-// fixed ("" when it may): `too_long` says how the caller's baseline exceeds the limit.
-std::string ChooseSignals(double length, bool dual, const std::string& too_long,
-                          DdOptions& options);
+// Sets options' signals: both frequencies with integer ambiguities where the data has them;
+// when `no_cancel` says why the ionosphere does not cancel between the receivers (a baseline
+// longer than kLongBaseline, or an ionosphere difference that moves, see iono_check.h), the
+// ionosphere-free combination, whose ambiguities are not integers, so the solution stays
+// float. Returns why it may not be fixed ("" when it may).
+std::string ChooseSignals(bool dual, const std::string& no_cancel, DdOptions& options);
+
+// Joins the third frequency to options that fix the first two with integers, for a session
+// that did not fix with two: its integers tie the other two together (their differences are
+// wide lanes of 0.75 m to 5.9 m), which can decide a search that two frequencies leave open.
+// False (options unchanged) when the options are not those of two frequencies.
+bool JoinThirdFrequency(DdOptions& options);
 
 struct BaselineSolution {
   bool ok = false;

@@ -38,6 +38,17 @@ DdEpoch Join(const EpochObs& b, const EpochObs& r, const OrbitLookup& orbit,
       s.system = sb.system;
       s.wavelength = VOX_SPEED_OF_LIGHT / FirstFrequency(any->system);
       s.wavelength2 = VOX_SPEED_OF_LIGHT / SecondFrequency(any->system);
+      s.wavelength3 = VOX_SPEED_OF_LIGHT / ThirdFrequency(any->system);
+    }
+    // BeiDou's third band carries B2I on the second generation of satellites and B2b on the
+    // third: double differences across the two need not be integers, so it stays out.
+    if (sb.l3 != 0 && sr->l3 != 0 && sb.p3 != 0 && sr->p3 != 0 &&
+        sb.system != static_cast<int>(Gnss::kBeidou)) {
+      s.base_code3 = sb.p3;
+      s.rover_code3 = sr->p3;
+      s.base_phase3 = sb.l3;
+      s.rover_phase3 = sr->l3;
+      s.slip3 = s.slip || sb.slip2 || sr->slip2;
     }
     s.base_code2 = code2 ? sb.p2 : 0.0;
     s.rover_code2 = code2 ? sr->p2 : 0.0;

@@ -34,22 +34,22 @@ double Metres(double seconds) {
   return (seconds - std::round(seconds - kTypicalTravel)) * VOX_SPEED_OF_LIGHT;
 }
 
-// The slots of each system's two signals: GPS L1 (C/A, else P) and L2 (P, else civil);
-// QZSS L1 C/A and L2 civil (its L1P slot holds the new L1C signal); Galileo E1 and E5a;
-// BeiDou B1I and B3I.
+// The slots of each system's signals: GPS L1 (C/A, else P), L2 (P, else civil) and L5;
+// QZSS L1 C/A, L2 civil (its L1P slot holds the new L1C signal) and L5; Galileo E1, E5a and
+// E5b; BeiDou B1I, B3I and B2I.
 struct Slots {
-  int first[2], second[2];
+  int first[2], second[2], third[2];
 };
 Slots SlotsOf(Gnss system) {
   switch (system) {
     case Gnss::kQzss:
-      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L2C, -1}};
+      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L2C, -1}, {VOX_SLOT_L5X, -1}};
     case Gnss::kGalileo:
-      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L1P, -1}};
+      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L1P, -1}, {VOX_SLOT_L2C, -1}};
     case Gnss::kBeidou:
-      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L5X, -1}};
+      return {{VOX_SLOT_L1C, -1}, {VOX_SLOT_L5X, -1}, {VOX_SLOT_L2C, -1}};
     default:
-      return {{VOX_SLOT_L1C, VOX_SLOT_L1P}, {VOX_SLOT_L2P, VOX_SLOT_L2C}};
+      return {{VOX_SLOT_L1C, VOX_SLOT_L1P}, {VOX_SLOT_L2P, VOX_SLOT_L2C}, {VOX_SLOT_L5X, -1}};
   }
 }
 
@@ -65,6 +65,8 @@ SatObs ToObs(const vox_EpochSatData& s) {
   o.p2 = Metres(Pick(s, slots.second, 0));
   o.l1 = Pick(s, slots.first, 1);
   o.l2 = Pick(s, slots.second, 1);
+  o.p3 = Metres(Pick(s, slots.third, 0));
+  o.l3 = Pick(s, slots.third, 1);
   o.slip = (s.b3 & VOX_B3_L1_LOSS_OF_LOCK) != 0;
   o.slip2 = (s.b3 & VOX_B3_L2_LOSS_OF_LOCK) != 0;
   return o;

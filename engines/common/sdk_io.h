@@ -51,7 +51,8 @@ class Reporter {
 };
 
 // One satellite of one epoch, in metres and cycles. The first signal is L1 (Galileo E1,
-// BeiDou B1I), the second L2 (Galileo E5a, BeiDou B3I).
+// BeiDou B1I), the second L2 (Galileo E5a, BeiDou B3I), the third (where a receiver tracks
+// it) L5 (Galileo E5b, BeiDou B2I).
 struct SatObs {
   int prn = 0;            // GPS satellites: the PRN; 0 for other systems
   double p1 = 0, p2 = 0;  // code, m; 0 when absent
@@ -60,6 +61,7 @@ struct SatObs {
   bool slip2 = false;     // loss of lock on the L2 phase
   SatId id = 0;           // vox's satellite identifier (0 where only prn is known)
   int system = 0;         // as voxeng::Gnss
+  double p3 = 0, l3 = 0;  // the third frequency's code (m) and phase (cycles), 0 when absent
 };
 
 struct EpochObs {

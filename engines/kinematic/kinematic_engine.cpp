@@ -1,7 +1,9 @@
 // The reference kinematic engine: per fan, epoch-by-epoch positions of the rover file against
 // the occupation on the fan's base point, from double-differenced GPS L1 observations. Every
 // epoch gets a code position; the session's carrier phases are then solved together (one
-// ambiguity per satellite arc) and, when the integers are found, every epoch is fixed.
+// ambiguity per satellite arc) and, when the integers are found, every epoch is fixed. Where
+// the ionosphere does not cancel between base and rover (as in the static engine), the
+// ionosphere-free combination with float ambiguities.
 //
 // What is stored: the fan result is the base mark (vox keeps the rays relative to it); one ray
 // per solved epoch, at the rover's mark, with
@@ -25,6 +27,7 @@
 #include "dd_geometry.h"
 #include "dd_params.h"
 #include "dop.h"
+#include "iono_check.h"
 #include "session.h"
 #include "work_pool.h"
 
@@ -172,11 +175,21 @@ class FanSolver {
     const size_t code_ok =
         std::count_if(code.begin(), code.end(), [](const BaselineSolution& c) { return c.ok; });
     if (g_stop.Requested()) return Fail("stopped on request");
-    ChooseSignals(epochs, code);
+    ChooseSignals(epochs, code, approx);
     if (code_ok == 0) return Fail("too few satellites in common at every epoch");
     Progress(50);
-    const KinematicSolution phase =
+    KinematicSolution phase =
         SolveKinematicPhase(epochs, base_antenna, approx, options_, params_.min_ratio);
+    DdOptions three = options_;
+    if (phase.ok && !phase.fixed && !g_stop.Requested() && AnyThirdFrequency(epochs) &&
+        JoinThirdFrequency(three)) {
+      KinematicSolution joint =
+          SolveKinematicPhase(epochs, base_antenna, approx, three, params_.min_ratio);
+      if (joint.ok && joint.fixed) {
+        phase = std::move(joint);
+        options_ = three;
+      }
+    }
     if (g_stop.Requested()) return Fail("stopped on request");
     Progress(80);
 
@@ -196,25 +209,35 @@ class FanSolver {
                   count.fixed + count.floating + count.code, epochs.size(), count.fixed,
                   count.floating, count.code, base.source.c_str(),
                   phase.fixed ? "fixed" : (phase.ok ? "float" : "unsolved"), phase.ratio);
-    std::string line = Label(f_) + text;
+    report_.Message(kInfo,
+                    Label(f_) + text + (options_.signals.size() == 3 ? ", three frequencies" : ""));
+    // Why not, on a line of its own: a message keeps 255 characters in the result file.
     if (!phase.fixed) {
       const std::string& why = !long_reason_.empty() ? long_reason_ : phase.why_not_fixed;
-      line += ", not fixed: " + (why.empty() ? std::string("no carrier-phase solution") : why);
+      report_.Message(kInfo, Label(f_) + ": not fixed: " +
+                                 (why.empty() ? std::string("no carrier-phase solution") : why));
     }
-    report_.Message(kInfo, line);
     return true;
   }
 
-  // The fan is as long as the rover's farthest code position from the base.
-  void ChooseSignals(const std::vector<DdEpoch>& epochs,
-                     const std::vector<BaselineSolution>& code) {
+  // Both frequencies with integers, unless the ionosphere does not cancel between the base
+  // and the rover: the fan is as long as the rover's farthest code position from the base.
+  void ChooseSignals(const std::vector<DdEpoch>& epochs, const std::vector<BaselineSolution>& code,
+                     const std::vector<Vec3>& approx) {
     double longest = 0;
     for (size_t k = 0; k < epochs.size(); ++k)
       if (code[k].ok) longest = std::max(longest, Norm(code[k].rover - base_antenna_));
-    char text[160];
-    std::snprintf(text, sizeof text, "the rover goes %.1f km from the base, more than %.0f km",
-                  longest / 1000, kLongBaseline / 1000);
-    long_reason_ = voxeng::ChooseSignals(longest, MostlyDualFrequency(epochs), text, options_);
+    const bool dual = MostlyDualFrequency(epochs);
+    std::string no_cancel;
+    if (longest > kLongBaseline) {
+      char text[160];
+      std::snprintf(text, sizeof text, "the rover goes %.1f km from the base, more than %.0f km",
+                    longest / 1000, kLongBaseline / 1000);
+      no_cancel = text;
+    } else if (dual) {
+      no_cancel = IonosphereReason(DdIonosphereChange(epochs, base_antenna_, approx, options_));
+    }
+    long_reason_ = voxeng::ChooseSignals(dual, no_cancel, options_);
   }
 
   RayCount WriteRays(const std::vector<DdEpoch>& epochs, const std::vector<BaselineSolution>& code,
@@ -276,7 +299,7 @@ class FanSolver {
   io::WorkPool pool_;
   DdOptions options_;
   Vec3 base_antenna_{};
-  std::string long_reason_;  // why a long fan stays float
+  std::string long_reason_;  // why the ionosphere keeps the fan float
 };
 
 uint32_t RunGroup(vox_ThreadContext* context, unsigned threads) {

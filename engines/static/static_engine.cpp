@@ -1,7 +1,10 @@
-// The reference static engine: per vector, a baseline from double-differenced GPS L1
-// observations of one occupation on each point. It solves the code double differences first,
-// then the carrier phase with float ambiguities and, when the integer candidates are clearly
-// separated, the fixed solution; it stores the best of these.
+// The reference static engine: per vector, a baseline from double-differenced observations
+// (GPS, Galileo, BeiDou, QZSS; L1 and L2 where both are there) of one occupation on each
+// point. It solves the code double differences first, then the carrier phase with float
+// ambiguities and, when the integer candidates are clearly separated, the fixed solution; it
+// stores the best of these. Where the ionosphere does not cancel between the ends (a baseline
+// over 20 km, or a double-differenced ionosphere that drifts, see iono_check.h) it uses the
+// ionosphere-free combination with float ambiguities and says why.
 //
 // What the vector result carries (the values vox stores as received):
 //   solution_flags bits 0-1: 1 fixed phase, 2 float phase, 3 code only
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "dd_params.h"
+#include "iono_check.h"
 #include "session.h"
 #include "troposphere_refine.h"
 #include "work_pool.h"
@@ -192,11 +196,20 @@ class VectorSolver {
     if (!code.ok) return Fail("too few satellites in common for a code solution");
     if (g_stop.Requested()) return Fail("stopped on request");
     report_.Progress(60);
-    ChooseSignals(Norm(code.rover - base_antenna), epochs);
+    ChooseSignals(epochs, base_antenna, code.rover);
     BaselineSolution best = code;
     uint32_t kind = kCode;
     BaselineSolution phase =
         SolvePhaseBaseline(epochs, base_antenna, code.rover, options_, params_.min_ratio);
+    DdOptions three = options_;
+    if (phase.ok && !phase.fixed && AnyThirdFrequency(epochs) && JoinThirdFrequency(three)) {
+      BaselineSolution joint =
+          SolvePhaseBaseline(epochs, base_antenna, code.rover, three, params_.min_ratio);
+      if (joint.ok && joint.fixed) {
+        phase = joint;
+        options_ = three;
+      }
+    }
     // Below a kilometre the two sites share their atmosphere: a zenith delay estimated there
     // only trades the height for noise.
     if (phase.ok && phase.fixed && Norm(phase.rover - base_antenna) >= kZenithMinLength) {
@@ -228,11 +241,21 @@ class VectorSolver {
     return true;
   }
 
-  void ChooseSignals(double length, const std::vector<DdEpoch>& epochs) {
-    char text[160];
-    std::snprintf(text, sizeof text, "the baseline (%.1f km) is longer than %.0f km", length / 1000,
-                  kLongBaseline / 1000);
-    long_reason_ = voxeng::ChooseSignals(length, MostlyDualFrequency(epochs), text, options_);
+  // Both frequencies with integers, unless the ionosphere does not cancel between the ends.
+  void ChooseSignals(const std::vector<DdEpoch>& epochs, const Vec3& base, const Vec3& rover) {
+    const double length = Norm(rover - base);
+    const bool dual = MostlyDualFrequency(epochs);
+    std::string no_cancel;
+    if (length > kLongBaseline) {
+      char text[160];
+      std::snprintf(text, sizeof text, "the baseline (%.1f km) is longer than %.0f km",
+                    length / 1000, kLongBaseline / 1000);
+      no_cancel = text;
+    } else if (dual) {
+      no_cancel =
+          IonosphereReason(DdIonosphereChange(epochs, base, std::span(&rover, 1), options_));
+    }
+    long_reason_ = voxeng::ChooseSignals(dual, no_cancel, options_);
   }
 
   double ReportedRms(const BaselineSolution& s, const std::vector<DdEpoch>& epochs,
@@ -296,6 +319,7 @@ class VectorSolver {
                   kKinds[kind], epochs.size(), s.observations, base.source.c_str(), baseline[0],
                   baseline[1], baseline[2], Norm(baseline), rms, s.ratio);
     std::string line = Label(v_) + text + (", systems " + Systems(epochs));
+    if (options_.signals.size() == 3) line += ", three frequencies";
     if (zenith_) {
       std::snprintf(text, sizeof text, ", relative zenith delay %.1f mm", *zenith_ * 1000.0);
       line += text;
@@ -305,11 +329,14 @@ class VectorSolver {
                     s.ambiguities.size());
       line += text;
     }
+    report_.Message(kInfo, line);
+    // Why not, on a line of its own: a message keeps 255 characters in the result file, and
+    // the summary takes most of them.
     if (kind != kFixed) {
       const std::string& why = !long_reason_.empty() ? long_reason_ : why_not_fixed_;
-      line += ", not fixed: " + (why.empty() ? std::string("no carrier-phase solution") : why);
+      report_.Message(kInfo, Label(v_) + ": not fixed: " +
+                                 (why.empty() ? std::string("no carrier-phase solution") : why));
     }
-    report_.Message(kInfo, line);
   }
 
   const Vector& v_;
@@ -323,7 +350,7 @@ class VectorSolver {
   DdParams params_{};
   DdOptions options_;
   std::optional<double> zenith_;  // relative zenith delay of the rover, when estimated
-  std::string long_reason_;       // why a long baseline stays float
+  std::string long_reason_;       // why the ionosphere keeps the baseline float
   std::string why_not_fixed_;
 };
 

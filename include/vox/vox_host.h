@@ -32,18 +32,18 @@
  * paths inside a job file are taken against the job file's folder.
  *
  * Result and NMEA files. A job writes its result file under a temporary name beside it,
- * "<result>.tmp", and renames it over the result path when the job closes it (exit codes 0,
- * 8 and 10; the failure messages of 8 are in it). While the job runs, the result path still
- * holds the previous job's file, untouched, or nothing: a host that used to read the result
- * file during the run reads "<result>.tmp" instead (or waits for the exit code). A job that
- * is killed, or that cannot complete its file (exit code 11), leaves the previous file as it
- * was. The job holds "<result>.lock" beside the result while it runs, so that a second job
- * on the same result path, in this process or another, ends with exit code 7 ("in use by
- * another run"); both companions are removed when the job ends. NMEA files likewise take
- * their names only once written whole; one that cannot be leaves an error message in the
- * result file. A result or NMEA path that names the job file, one of its data files, an
- * engine or raw filter, or another output of the job ends the job with exit code 7 before
- * anything is written.
+ * "<result>.tmp", and renames it over the result path when the job closes it: exit codes 0,
+ * 8, 10, and 6 for a raw filter that cannot load (the failure messages are in the file).
+ * Until then the result path holds the previous job's file, untouched, or nothing: a host
+ * that read the result file while the job ran reads "<result>.tmp" now (or waits for the
+ * exit code). A job that is killed, or that cannot complete its file (exit code 11), leaves
+ * the previous file as it was. The job holds "<result>.lock" beside the result while it
+ * runs, so that a second job on the same result path, in this process or another, ends with
+ * exit code 7 ("in use by another run"); both companions go when the job ends. NMEA files
+ * likewise take their names only once written whole; one that cannot be leaves an error
+ * message in the result file. A result or NMEA path that names the job file, one of its data
+ * files, an engine or raw filter, or another output of the job ends the job with exit code 7
+ * before anything is written.
  *
  * Engine log: when a folder named "engine" exists in the temporary folder (TMPDIR, else
  * /tmp), every run call leaves a new trace file "OUT<hex>.tmp" there; a call refused as busy
@@ -64,15 +64,15 @@ typedef struct vox_ControlWindow_* vox_ControlHandle;
 
 /* ---------------------------------------------------------------- exit codes */
 
-#define VOX_EXIT_DONE 0           /* job done and result file closed properly */
-#define VOX_EXIT_JOB_FILE 5       /* job file unreadable/empty, or an unterminated "$(" */
-#define VOX_EXIT_PARSE 6          /* job text not parsed (includes an engine that cannot load) */
-#define VOX_EXIT_RESULT_FILE 7    /* result file cannot be opened, in use or an input */
-#define VOX_EXIT_PREPARATION 8    /* data preparation failed (a raw file unusable) */
-#define VOX_EXIT_THREAD 9         /* the job thread could not be started */
-#define VOX_EXIT_BREAK 10         /* a break was requested (command 0) */
-#define VOX_EXIT_CLOSE 11         /* the result file could not be completed or put in place */
-#define VOX_EXIT_STILL_ACTIVE 259 /* the job has not ended (also before the first job) */
+#define VOX_EXIT_DONE 0               /* job done and result file closed properly */
+#define VOX_EXIT_JOB_FILE 5           /* job file unreadable/empty, or an unterminated "$(" */
+#define VOX_EXIT_PARSE 6              /* job not parsed, or engine or raw filter cannot load */
+#define VOX_EXIT_RESULT_FILE 7        /* result file cannot be opened, in use or an input */
+#define VOX_EXIT_PREPARATION 8        /* data preparation failed (a raw file unusable) */
+#define VOX_EXIT_THREAD 9             /* the job thread could not be started */
+#define VOX_EXIT_BREAK 10             /* a break was requested (command 0) */
+#define VOX_EXIT_CLOSE 11             /* result file not completed or not put in place */
+#define VOX_EXIT_STILL_ACTIVE 259     /* the job has not ended (also before the first job) */
 
 /* The reason of the most recent job's failure (exit codes 5 to 11), one line, for example
  *   engine '/x/y.eng': not a loadable library: invalid ELF header
@@ -162,6 +162,16 @@ VOX_API uint32_t GetEngineControlTitle(vox_ControlHandle handle, char* buffer, u
  * been parsed). Copy like GetEngineControlTitle, without a handle. */
 VOX_API uint32_t GetEngineJobName(char* buffer, uint32_t capacity);
 VOX_API uint32_t GetEngineResultPath(char* buffer, uint32_t capacity);
+
+/* Engines and raw filters only from trusted folders: a host that runs job files it did not
+ * write lists the folders they may be loaded from, separated by ':' on POSIX and ';' on
+ * Windows, in the environment variable VOX_ENGINE_DIRS or through this function, whose list
+ * wins over the variable (NULL drops it, and the variable counts again). A library counts as
+ * inside a folder when its path, with links and ".." resolved, lies in that folder or below
+ * it; any other library is refused: exit code 6 (VOX_EXIT_PARSE) for an engine, with the
+ * reason in GetEngineFailureText. An empty list trusts no folder. With no list at all, any
+ * library a job names is loaded. Read at every load, so it applies from the next job on. */
+VOX_API void SetTrustedEngineFolders(const char* folders);
 
 VOX_END_DECLS
 

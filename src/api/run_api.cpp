@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/boundary_guard.h"
+#include "engine/trusted_folders.h"
 #include "platform/platform.h"
 #include "run/control_channel.h"
 #include "run/run_calls.h"
@@ -99,6 +100,16 @@ VOX_API uint32_t GetEngineResultPath(char* buffer, uint32_t capacity) {
 VOX_API uint32_t GetEngineFailureText(char* buffer, uint32_t capacity) {
   return vox::Guarded(__func__, [&]() -> uint32_t {
     return CopyOut(vox::LastJobLabels().failure, buffer, capacity);
+  });
+}
+
+VOX_API void SetTrustedEngineFolders(const char* folders) {
+  vox::Guarded(__func__, [&] {
+    if (folders == nullptr) {
+      vox::SetTrustedFolderList(nullptr);
+    } else {
+      vox::SetTrustedFolderList(vox::platform::PathFromAnsi(folders).c_str());
+    }
   });
 }
 

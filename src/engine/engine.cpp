@@ -4,6 +4,7 @@
 
 #include "base/engine_log.h"
 #include "base/xmsg.h"
+#include "engine/trusted_folders.h"
 #include "job/items.h"
 #include "platform/platform.h"
 
@@ -12,6 +13,7 @@ namespace vox {
 namespace {
 
 constexpr const char* kCannotLoad = "CANNOT_LOAD_DLL";
+constexpr const char* kNotTrusted = "NOT_IN_TRUSTED_FOLDER";
 constexpr const char* kUnknownError = "UNKNOWN_ERROR";
 constexpr const char* kObsolete = "OBSOLETE";
 constexpr const char* kUnexpectedVersion = "UNEXPECTED_VERSION";
@@ -87,10 +89,13 @@ TEngine::~TEngine() {
 }
 
 void TEngine::Open() {
-  library_ = platform::LoadLibrary(file_name_);
+  std::string load_path;
+  if (Status trusted = CheckTrustedLibrary(file_name_, load_path); !trusted)
+    Fail(kNotTrusted, trusted);
+  library_ = platform::LoadLibrary(load_path);
   if (library_ == nullptr) {
     const std::string log_text = platform::LastLibraryError();
-    const std::string loader_text = LoaderText(file_name_);
+    const std::string loader_text = LoaderText(load_path);
     Fail(log_text.empty() ? kCannotLoad : log_text,
          !platform::Files().Exists(file_name_)
              ? Status::Failure("not found")

@@ -19,6 +19,7 @@ struct FillContext {
   TEngine* engine;
   const JobSection* section;
   ParamBlock* block;
+  std::vector<std::string>* names;
 };
 
 // Called by the engine from inside _eng_EnumParamName, so nothing may escape it; after an
@@ -27,6 +28,7 @@ uint32_t VOX_CALL OnParamName(void* context, uintptr_t /*unused*/, const char* n
   return Guarded(__func__, [&]() -> uint32_t {
     if (context == nullptr || name == nullptr) return 0;
     const auto& fill = *static_cast<const FillContext*>(context);
+    if (fill.names != nullptr) fill.names->emplace_back(name);
     const std::string value = EngineParameterValue(*fill.section, name);
     if (!value.empty()) fill.engine->SetParam(*fill.block, name, value.c_str());
     return 0;
@@ -49,10 +51,12 @@ bool CreateParamBlock(std::unique_ptr<ParamBlock>& field, TEngine* engine) {
   return true;
 }
 
-bool FillParams(TEngine* engine, const JobSection& section, ParamBlock* block) {
+bool FillParams(TEngine* engine, const JobSection& section, ParamBlock* block,
+                std::vector<std::string>* names) {
   if (engine == nullptr || !engine->loaded()) return false;
   if (block == nullptr) return true;
-  FillContext context{engine, &section, block};
+  if (names != nullptr) names->clear();
+  FillContext context{engine, &section, block, names};
   engine->EnumParamName(&OnParamName, &context);
   return true;
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "job/items.h"
 #include "job/job_section.h"
@@ -21,7 +23,9 @@ bool CreateParamBlock(std::unique_ptr<ParamBlock>& field, TEngine* engine);
 
 // Has the engine enumerate its parameter names and passes it, for each, the value of the key
 // of that name in the section (EngineParameterValue); empty values are skipped. True when the
-// engine is loaded (nothing is enumerated without a block).
-bool FillParams(TEngine* engine, const JobSection& section, ParamBlock* block);
+// engine is loaded (nothing is enumerated without a block). names, when given, receives the
+// names the engine enumerated.
+bool FillParams(TEngine* engine, const JobSection& section, ParamBlock* block,
+                std::vector<std::string>* names = nullptr);
 
 }  // namespace vox

@@ -20,7 +20,11 @@ std::unique_ptr<ParamBlock> JobEngines::CreateJobBlock(EngineRole role) {
 }
 
 bool JobEngines::FillParameters(EngineRole role, const JobSection& section, ParamBlock& block) {
-  return FillParams(engine(role), section, &block);
+  return FillParams(engine(role), section, &block, &Names(role));
+}
+
+std::vector<std::string> JobEngines::ParameterNames(EngineRole role) {
+  return Names(role);
 }
 
 }  // namespace vox

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 #include "job/engine_binder.h"
@@ -25,6 +26,7 @@ class JobEngines final : public EngineBinder {
   Status LoadEngine(EngineRole role, const std::string& path) override;
   std::unique_ptr<ParamBlock> CreateJobBlock(EngineRole role) override;
   bool FillParameters(EngineRole role, const JobSection& section, ParamBlock& block) override;
+  std::vector<std::string> ParameterNames(EngineRole role) override;
 
   // The engine of role, null when none was loaded (it may be present but not loaded()).
   TEngine* engine(EngineRole role) const { return Slot(role).get(); }
@@ -39,8 +41,15 @@ class JobEngines final : public EngineBinder {
     return role == EngineRole::kStatic ? static_ : processing_;
   }
 
+  // The parameter names each engine enumerated when its parameters were last filled.
+  std::vector<std::string>& Names(EngineRole role) {
+    return role == EngineRole::kStatic ? static_names_ : processing_names_;
+  }
+
   std::unique_ptr<TEngine> processing_;
   std::unique_ptr<TEngine> static_;
+  std::vector<std::string> processing_names_;
+  std::vector<std::string> static_names_;
 };
 
 }  // namespace vox

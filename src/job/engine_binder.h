@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 #include "job/items.h"
@@ -40,6 +41,10 @@ class EngineBinder {
   // receives (block, name, value). The section is positioned on the section that holds the
   // values. False when the engine is not loaded.
   virtual bool FillParameters(EngineRole role, const JobSection& section, ParamBlock& block) = 0;
+
+  // The parameter names the role's engine enumerated when its parameters were filled (the
+  // keys it reads from the job); empty before that and for an engine without a block.
+  virtual std::vector<std::string> ParameterNames(EngineRole /*role*/) { return {}; }
 };
 
 // The text an engine parameter receives: the key of that exact name in the current section,

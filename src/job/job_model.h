@@ -14,6 +14,7 @@
 #include "base/sat.h"
 #include "base/time_ms.h"
 #include "job/items.h"
+#include "job/job_warnings.h"
 
 namespace vox {
 
@@ -42,6 +43,9 @@ struct JobModel {
   uint32_t omit_count = 0;
   SatId omit_list[kSatIndexCount] = {};
   JobWindow window;
+  // What the job file gets wrong without failing: written to the result file once it opens.
+  std::vector<JobWarning> warnings;
+  std::string job_file;  // the name the warnings give the job file
 
   // Items refer to each other by plain pointers that are never followed on destruction,
   // so the lists may be destroyed in any order.

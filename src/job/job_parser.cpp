@@ -146,6 +146,24 @@ Status LoadEngines(Context& c) {
 }
 
 }  // namespace
+
+void CheckText(Context& c, std::string_view text) {
+  std::vector<std::string> engine_keys = c.binder.ParameterNames(EngineRole::kProcessing);
+  if (c.static_engine_loaded) {
+    std::vector<std::string> more = c.binder.ParameterNames(EngineRole::kStatic);
+    engine_keys.insert(engine_keys.end(), more.begin(), more.end());
+  }
+  const Counts& n = c.counts;
+  const std::vector<SectionCount> counts = {{"FILE:", "NumFiles", n.files},
+                                            {"POINT:", "NumPoints", n.points},
+                                            {"OCCUP:", "NumOccups", n.occups},
+                                            {"VECTOR:", "NumVectors", n.vectors},
+                                            {"FAN:", "NumFans", n.fans},
+                                            {"ANTENNA:", "NumAntennas", n.antennas},
+                                            {"RECEIVER:", "NumReceivers", n.receivers}};
+  CheckJobText(text, engine_keys, counts, c.model.warnings);
+}
+
 }  // namespace job_parser
 
 Status ParseJob(std::string_view text, const JobParseInput& input, EngineBinder& binder,
@@ -171,6 +189,7 @@ Status ParseJob(std::string_view text, const JobParseInput& input, EngineBinder&
   job_parser::ParseFans(c);
 
   leaps.ReadSection(reader);
+  job_parser::CheckText(c, text);
   return Status::Ok();
 }
 

@@ -38,5 +38,7 @@ void ParseReceivers(Context& c);
 void ParseOccupations(Context& c);
 void ParseVectors(Context& c);
 void ParseFans(Context& c);
+// The job file's mistakes that reading it let pass, into the model's warnings.
+void CheckText(Context& c, std::string_view text);
 
 }  // namespace vox::job_parser

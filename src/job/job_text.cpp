@@ -1,10 +1,17 @@
 #include "job/job_text.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "base/buf_file.h"
 
 namespace vox {
+
+namespace {
+
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+}  // namespace
 
 void VarList::Add(std::string_view definition) {
   const size_t equals = definition.find('=');
@@ -52,13 +59,14 @@ bool WalkReferences(std::string_view text, Literal literal, Reference reference)
 
 }  // namespace
 
-Status SubstituteVariables(std::string& text, const VarList& vars) {
+Status SubstituteVariables(std::string& text, const VarList& vars, std::vector<JobWarning>* unset) {
   if (text.find("$(") == std::string::npos) return Status::Ok();
 
   auto value_of = [&vars](std::string_view name) -> std::string_view {
     const Var* var = vars.Find(name);
     return var == nullptr ? std::string_view() : std::string_view(var->value);
   };
+  const std::string_view original(text);
   // First pass sizes the result (and finds an unterminated reference before anything
   // changes); the second fills it.
   size_t length = 0;
@@ -71,7 +79,17 @@ Status SubstituteVariables(std::string& text, const VarList& vars) {
   result.reserve(length);
   WalkReferences(
       text, [&](std::string_view part) { result.append(part); },
-      [&](std::string_view name) { result.append(value_of(name)); });
+      [&](std::string_view name) {
+        if (unset != nullptr && vars.Find(name) == nullptr) {
+          // name views the original text, two bytes after the "$(".
+          const size_t offset = static_cast<size_t>(name.data() - original.data()) - 2;
+          AddJobWarning(*unset, LineAt(original, offset),
+                        "$(" + std::string(name) +
+                            ") names no variable of the run; replaced by "
+                            "nothing");
+        }
+        result.append(value_of(name));
+      });
   text = std::move(result);
   return Status::Ok();
 }
@@ -89,6 +107,7 @@ Status ReadJobFile(const std::string& path, std::string& text) {
     text.clear();
     return Status::SystemFailure("cannot read");
   }
+  if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, std::size(kUtf8ByteOrderMark) - 1);
   return text.empty() ? Status::Failure("empty") : Status::Ok();
 }
 

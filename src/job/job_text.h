@@ -8,8 +8,10 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
+#include "job/job_warnings.h"
 
 namespace vox {
 
@@ -38,12 +40,15 @@ class VarList {
 // Removes every carriage-return byte, leaving line feeds as the only line ends.
 void RemoveCarriageReturns(std::string& text);
 
-// Replaces every "$(NAME)" by the variable's value (or by nothing for an unknown name);
-// inserted values are not scanned again. An unterminated "$(" fails and leaves text as it was.
-Status SubstituteVariables(std::string& text, const VarList& vars);
+// Replaces every "$(NAME)" by the variable's value (or by nothing for an unknown name, which
+// is appended to unset, when given, with its line); inserted values are not scanned again. An
+// unterminated "$(" fails and leaves text as it was.
+Status SubstituteVariables(std::string& text, const VarList& vars,
+                           std::vector<JobWarning>* unset = nullptr);
 
-// The whole job file as bytes. Fails, with the system's reason, when it cannot be opened or
-// read (text is then empty), and when it is empty.
+// The whole job file as bytes, without the UTF-8 byte-order mark an editor may have put at
+// its start (no job means it as part of the first section's name). Fails, with the system's
+// reason, when it cannot be opened or read (text is then empty), and when it is empty.
 Status ReadJobFile(const std::string& path, std::string& text);
 
 }  // namespace vox

@@ -45,6 +45,11 @@ uint32_t DecimalYearToGps(double year) {
   return t.week * kSecondsPerWeek + t.ms_of_week / 1000;
 }
 
+LeapTable::LeapTable() {
+  JobSection reader(kBuiltInLeapText);
+  ReadSection(reader);
+}
+
 bool LeapTable::ReadSection(JobSection& reader) {
   TLockGuard guard(lock_);
   if (!reader.FindSection("LEAP_SEC")) return false;
@@ -100,15 +105,12 @@ bool LeapTable::ReadSection(JobSection& reader) {
 
 uint32_t LeapTable::Get(const TimeMs& t) {
   TLockGuard guard(lock_);
-  LoadBuiltInIfEmpty();
   const LeapRow* row = RowHolding(t.seconds);
   return row == nullptr ? kLeapUnknown : row->leap_seconds;
 }
 
 uint32_t LeapTable::Changes(const TimeMs& first, const TimeMs& second) {
   TLockGuard guard(lock_);
-  LoadBuiltInIfEmpty();
-  if (rows_.empty()) return 0;
   const LeapRow* a = RowHolding(first.seconds);
   const LeapRow* b = RowHolding(second.seconds);
   return (b == nullptr ? 0u : b->leap_seconds) - (a == nullptr ? 0u : a->leap_seconds);
@@ -136,12 +138,6 @@ const LeapRow* LeapTable::RowHolding(uint32_t seconds) const {
   for (auto row = rows_.rbegin(); row != rows_.rend(); ++row)
     if (row->begin <= seconds && seconds < row->end) return &*row;
   return nullptr;
-}
-
-void LeapTable::LoadBuiltInIfEmpty() {
-  if (!rows_.empty()) return;
-  JobSection reader(kBuiltInLeapText);
-  ReadSection(reader);
 }
 
 }  // namespace vox

@@ -1,9 +1,9 @@
 // The leap-second table: GPS minus UTC in whole seconds by spans of GPS time.
 //
-// The library keeps one table for the life of the process (run/process_leap_table.h): it is
-// filled from the built-in text on the first query, replaced by a job's valid [LEAP_SEC]
-// section and extended when the raw data report a count for a time it does not cover, and
-// what one job added stays for the next. The rooms that need it are handed that table; a
+// The library keeps one table for the life of the process (run/process_leap_table.h): it
+// starts with the built-in rows, is replaced by a job's valid [LEAP_SEC] section and is
+// extended when the raw data report a count for a time it does not cover, and what one job
+// added stays for the next. The rooms that need it are handed that table; a
 // test makes a table of its own.
 #pragma once
 
@@ -35,12 +35,13 @@ extern const char kBuiltInLeapText[];
 // from 2100 on, which the calendar rules do not cover, give 0xFFFFFFFF (no end).
 uint32_t DecimalYearToGps(double year);
 
-// The table of GPS minus UTC. A new table is empty and takes the built-in rows on its first
-// query. Every member holds the table's recursive lock from start to end, so engine threads,
-// the job thread and the NMEA writer may share one table.
+// The table of GPS minus UTC. A new table holds the built-in rows, so a row registered
+// before any query joins them instead of becoming the whole table. Every member holds the table's
+// recursive lock from start to end, so engine threads, the job thread and the NMEA writer may share
+// one table.
 class LeapTable {
  public:
-  LeapTable() = default;
+  LeapTable();
   LeapTable(const LeapTable&) = delete;
   LeapTable& operator=(const LeapTable&) = delete;
 
@@ -49,15 +50,14 @@ class LeapTable {
   // entries or no valid entry. Of more than 32 valid entries the first 32 are kept.
   bool ReadSection(JobSection& reader);
 
-  // Leap seconds at t, or kLeapUnknown when no row holds t. Loads the built-in rows when the
-  // table is empty.
+  // Leap seconds at t, or kLeapUnknown when no row holds t.
   uint32_t Get(const TimeMs& t);
   // Leap seconds at second minus those at first (a time no row holds counts 0), as a 32-bit
-  // value; 0 when no table can be had.
+  // value.
   uint32_t Changes(const TimeMs& first, const TimeMs& second);
   // The row holding t keeps its value, which is returned. Otherwise a row for the half year
   // containing t is appended with leap_seconds (returned), or kLeapUnknown when the table is
-  // full. Never loads the built-in rows.
+  // full.
   uint32_t Set(const TimeMs& t, uint32_t leap_seconds);
 
   // A copy of the current rows (for listings and checks).
@@ -65,7 +65,6 @@ class LeapTable {
 
  private:
   const LeapRow* RowHolding(uint32_t seconds) const;
-  void LoadBuiltInIfEmpty();
 
   mutable TLock lock_{"leap_seconds"};
   std::vector<LeapRow> rows_;

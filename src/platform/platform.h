@@ -97,6 +97,24 @@ std::string LastLibraryError();
 // Path of the module (shared library or executable) this code was loaded from.
 std::string OwnModulePath();
 
+// The absolute path of an existing file or folder with every symbolic link, "." and ".."
+// resolved (on Windows also in the case the file system stores); empty when it cannot be
+// resolved (nothing there, no access).
+std::string ResolvedPath(const std::string& path);
+// Folders are compared as stored on Windows, where names differ only in case.
+bool PathsEqualIgnoringCase();
+
+// ---------------------------------------------------------------- environment
+
+// Separates the entries of a folder list in an environment variable.
+#ifdef _WIN32
+constexpr char kPathListSeparator = ';';
+#else
+constexpr char kPathListSeparator = ':';
+#endif
+// The value of an environment variable; false when it is not set.
+bool ReadEnvironmentVariable(const char* name, std::string& value);
+
 // ---------------------------------------------------------------- clock and errors
 
 struct LocalDateTime {

@@ -110,7 +110,21 @@ struct ScanState {
   IntervalTable intervals;
   C2Collector c2;
   const ScanTables& tables;
+  // Damage worked around, for the findings: records too short for their kind (or whose
+  // blocks run past their end), and epochs with no time reference before them.
+  uint32_t damaged = 0, first_damaged = 0;
+  uint32_t undated = 0, first_undated = 0;
+  uint32_t cut_at = 0;  // where a file cut short ends inside a record
 };
+
+// A record's byte offset in the file from its position (the check field in front of its tag).
+uint32_t TagOffset(uint32_t position) {
+  return position + 2;
+}
+
+void Count(uint32_t& count, uint32_t& first, uint32_t position) {
+  if (count++ == 0) first = TagOffset(position);
+}
 
 std::string ReceiverText(const ReceiverRecord& r) {
   std::string text = r.s4;
@@ -240,11 +254,13 @@ bool WalkSignals(ScanState& st, BlockCursor& c, SatId sat, const uint32_t* gives
 
 // The signal masks and L2C notes of one epoch record. Kept out of line so that its walk gets
 // the registers to itself.
+// False when the record is damaged: too short to hold an epoch, or ending before its last
+// satellite's blocks (what it holds before that is used).
 template <typename Order, bool kTag51>
-[[gnu::noinline]] void ScanEpoch(ScanState& st, ByteSpan body, uint32_t position) {
+[[gnu::noinline]] bool ScanEpoch(ScanState& st, ByteSpan body, uint32_t position) {
   EpochHeader h;
   const size_t n = RawCodec<Order>::Epoch(body, h);
-  if (n == 0) return;  // too short to hold an epoch
+  if (n == 0) return false;
   constexpr size_t kMaxSignal = RawCodec<Order>::kMaxSignal;
   const uintptr_t start = reinterpret_cast<uintptr_t>(body.data());
   BlockCursor c{body.data() + n, body.data() + body.size(),
@@ -263,11 +279,15 @@ template <typename Order, bool kTag51>
   ScanDetails* const details = st.details;
   const ScanTables& tables = st.tables;
   LayoutCache cache;
+  bool whole = true;
   for (unsigned left = h.sat_count; left != 0; --left) {
     // Both kinds of satellite block take four bytes: the code (two bytes for tag 51, one and
     // a byte not interpreted for tag 8), B2 and B3.
     static_assert(RawCodec<Order>::kMaxSatBlock == 4);
-    if (c.end - c.p < 4) break;
+    if (c.end - c.p < 4) {
+      whole = false;
+      break;
+    }
     const uint16_t code = kTag51 ? Order::template Load<uint16_t>(c.p) : c.p[0];
     c.p += 4;
     const ScanTables::Sat& sat = tables.SatOf<kTag51>(code);
@@ -281,129 +301,160 @@ template <typename Order, bool kTag51>
     if (l2.Both())
       st.c2.Add(NumberOf(sat.decoded.sat), std::bit_cast<double>(l2.l2c),
                 std::bit_cast<double>(l2.l2p));
-    if (truncated) break;
+    if (truncated) {
+      whole = false;
+      break;
+    }
   }
   for (int k = 0; k < kSystemCount; ++k)
     st.file.signal_masks[k] = masks[k];
 
   RegisterEpochTime(st, t, position);
   if (h.sat_count > st.file.max_satellites) st.file.max_satellites = h.sat_count;
+  return whole;
 }
 
-template <typename Order, typename Record, typename Insert>
-void StoreEphemeris(ScanState& st, ByteSpan body, size_t (*decode)(ByteSpan, Record&),
-                    bool (*check)(const Record&), Insert insert) {
+// The findings note the time a stored ephemeris serves (an SBAS one without rates serves any).
+void NoteEphemeris(ScanState& st, const vox_EphemerisData& d) {
+  if (st.sinks.findings == nullptr) return;
+  if (IsStaticSbas(d)) {
+    st.sinks.findings->AddNavigationSpan(0, INT64_MAX);
+  } else {
+    const EphemerisWindow w = ValidityWindow(d);
+    st.sinks.findings->AddNavigationSpan(w.start, w.end);
+  }
+}
+
+// False when the record is too short for its kind.
+template <typename Order, typename Record, typename Insert, typename Make>
+bool StoreEphemeris(ScanState& st, ByteSpan body, size_t (*decode)(ByteSpan, Record&),
+                    bool (*check)(const Record&), Insert insert, Make make) {
   Record r;
+  if (decode(body, r) == 0) {
+    if (st.details) ++st.details->ephemerides_dropped;
+    return false;
+  }
   bool stored = false;
-  if (decode(body, r) != 0 && (check == nullptr || check(r)) && st.sinks.ephemerides != nullptr)
+  if ((check == nullptr || check(r)) && st.sinks.ephemerides != nullptr)
     stored = insert(*st.sinks.ephemerides, r);
+  if (stored) NoteEphemeris(st, make(r));
   if (st.details) ++(stored ? st.details->ephemerides_stored : st.details->ephemerides_dropped);
+  return true;
 }
 
+// False when the record is too short for its kind.
 template <typename Order>
-void StorePosition(ScanState& st, ByteSpan body, bool two_byte) {
+bool StorePosition(ScanState& st, ByteSpan body, bool two_byte) {
   SatPositionRecord r;
+  if (RawCodec<Order>::SatPosition(body, two_byte, r) == 0) {
+    if (st.details) ++st.details->positions_dropped;
+    return false;
+  }
   bool stored = false;
-  if (RawCodec<Order>::SatPosition(body, two_byte, r) != 0 && PassesCheck(r) &&
-      st.sinks.precise != nullptr) {
-    stored = st.sinks.precise->Insert(r.sat, ToTimeMs(r.time), r.position[0] * 1000.0,
-                                      r.position[1] * 1000.0, r.position[2] * 1000.0,
-                                      static_cast<float>(r.clock_us * 1e-6));
+  if (PassesCheck(r) && st.sinks.precise != nullptr) {
+    const TimeMs t = ToTimeMs(r.time);
+    stored =
+        st.sinks.precise->Insert(r.sat, t, r.position[0] * 1000.0, r.position[1] * 1000.0,
+                                 r.position[2] * 1000.0, static_cast<float>(r.clock_us * 1e-6));
+    if (stored && st.sinks.findings != nullptr)
+      st.sinks.findings->AddNavigationSpan(int64_t{t.seconds} - PreciseStore::kWindowSeconds,
+                                           int64_t{t.seconds} + PreciseStore::kWindowSeconds);
   }
   if (st.details) ++(stored ? st.details->positions_stored : st.details->positions_dropped);
+  return true;
 }
 
+// False when the record is too short for its kind (only told when meteo data are kept).
 template <typename Order>
-void StoreMeteo(ScanState& st, ByteSpan body, uint8_t tag) {
+bool StoreMeteo(ScanState& st, ByteSpan body, uint8_t tag) {
   using C = RawCodec<Order>;
-  if (st.sinks.meteo == nullptr) return;
+  if (st.sinks.meteo == nullptr) return true;
   switch (tag) {
     case kTagMeteoSensor: {
       MeteoSensorRecord r;
-      if (C::MeteoSensor(body, r) == 0) return;
+      if (C::MeteoSensor(body, r) == 0) return false;
       if (TMeteoTrack* t = TrackForFile(*st.sinks.meteo, st.file.id)) t->SetSensor(r);
       break;
     }
     case kTagMeteoPosition: {
       MeteoPositionRecord r;
-      if (C::MeteoPosition(body, r) == 0) return;
+      if (C::MeteoPosition(body, r) == 0) return false;
       if (TMeteoTrack* t = TrackForFile(*st.sinks.meteo, st.file.id)) t->SetPosition(r);
       break;
     }
     default: {
       MeteoSampleRecord r;
-      if (C::MeteoSample(body, r) == 0) return;
+      if (C::MeteoSample(body, r) == 0) return false;
       if (TMeteoTrack* t = TrackForFile(*st.sinks.meteo, st.file.id)) t->Append(r);
       break;
     }
   }
+  return true;
 }
 
-// Routes one record to its store.
+// Routes one record to its store; false when the record is too short for its kind (it is
+// then skipped, or for an epoch used as far as it goes).
 template <typename Order>
-void Dispatch(ScanState& st, uint8_t tag, ByteSpan body, uint32_t position) {
+bool Dispatch(ScanState& st, uint8_t tag, ByteSpan body, uint32_t position) {
   using C = RawCodec<Order>;
   switch (tag) {
     case kTagReceiver: {
       ReceiverRecord r;
-      if (C::Receiver(body, r) != 0) st.file.receiver_text = ReceiverText(r);
-      break;
+      if (C::Receiver(body, r) == 0) return false;
+      st.file.receiver_text = ReceiverText(r);
+      return true;
     }
     case kTagTimeRef: {
       TimeRefRecord r;
-      if (C::TimeRef(body, r) != 0) {
-        st.time_ref = r.time;
-        st.time_ref_position = position;
-      }
-      break;
+      if (C::TimeRef(body, r) == 0) return false;
+      st.time_ref = r.time;
+      st.time_ref_position = position;
+      return true;
     }
     case kTagEpoch8:
-      ScanEpoch<Order, false>(st, body, position);
-      break;
     case kTagEpoch51:
-      ScanEpoch<Order, true>(st, body, position);
-      break;
+      // No record sits at position 0 (the file header is there), so 0 means none seen yet.
+      if (st.time_ref_position == 0) Count(st.undated, st.first_undated, position);
+      return tag == kTagEpoch8 ? ScanEpoch<Order, false>(st, body, position)
+                               : ScanEpoch<Order, true>(st, body, position);
     case kTagGpsEphemeris:
     case kTagGpsHighEphemeris: {
       const bool high = tag == kTagGpsHighEphemeris;
-      StoreEphemeris<Order, GpsEphemerisRecord>(
+      return StoreEphemeris<Order, GpsEphemerisRecord>(
           st, body, &C::GpsEphemeris, &PassesCheck,
-          [high](EphemerisStore& s, const GpsEphemerisRecord& r) { return s.InsertGps(r, high); });
-      break;
+          [high](EphemerisStore& s, const GpsEphemerisRecord& r) { return s.InsertGps(r, high); },
+          [high](const GpsEphemerisRecord& r) { return MakeGpsEphemeris(r, high); });
     }
     case kTagGlonassEphemeris:
-      StoreEphemeris<Order, GlonassEphemerisRecord>(
+      return StoreEphemeris<Order, GlonassEphemerisRecord>(
           st, body, &C::GlonassEphemeris, &PassesCheck,
-          [](EphemerisStore& s, const GlonassEphemerisRecord& r) { return s.Insert(r); });
-      break;
+          [](EphemerisStore& s, const GlonassEphemerisRecord& r) { return s.Insert(r); },
+          &MakeGlonassEphemeris);
     case kTagSbasEphemeris:
-      StoreEphemeris<Order, SbasEphemerisRecord>(
+      return StoreEphemeris<Order, SbasEphemerisRecord>(
           st, body, &C::SbasEphemeris, &PassesCheck,
-          [](EphemerisStore& s, const SbasEphemerisRecord& r) { return s.Insert(r); });
-      break;
+          [](EphemerisStore& s, const SbasEphemerisRecord& r) { return s.Insert(r); },
+          &MakeSbasEphemeris);
     case kTagGalileoEphemeris:
-      StoreEphemeris<Order, GalileoEphemerisRecord>(
+      return StoreEphemeris<Order, GalileoEphemerisRecord>(
           st, body, &C::GalileoEphemeris, nullptr,
-          [](EphemerisStore& s, const GalileoEphemerisRecord& r) { return s.Insert(r); });
-      break;
+          [](EphemerisStore& s, const GalileoEphemerisRecord& r) { return s.Insert(r); },
+          &MakeGalileoEphemeris);
     case kTagBdsEphemeris:
-      StoreEphemeris<Order, BdsEphemerisRecord>(
+      return StoreEphemeris<Order, BdsEphemerisRecord>(
           st, body, &C::BdsEphemeris, nullptr,
-          [](EphemerisStore& s, const BdsEphemerisRecord& r) { return s.Insert(r); });
-      break;
+          [](EphemerisStore& s, const BdsEphemerisRecord& r) { return s.Insert(r); },
+          &MakeBdsEphemeris);
     case kTagSatPosition23:
-      StorePosition<Order>(st, body, false);
-      break;
+      return StorePosition<Order>(st, body, false);
     case kTagSatPosition56:
-      StorePosition<Order>(st, body, true);
-      break;
+      return StorePosition<Order>(st, body, true);
     case kTagMeteoSensor:
     case kTagMeteoPosition:
     case kTagMeteoSample:
-      StoreMeteo<Order>(st, body, tag);
-      break;
+      return StoreMeteo<Order>(st, body, tag);
     default:
-      break;
+      return true;
   }
 }
 
@@ -425,14 +476,37 @@ int WalkRecords(ScanState& st, RecordReader& reader) {
         return kScanNotUsable;
       }
       ScanLogf(st.sinks.log, " - Unexpected EOF\n");
+      st.cut_at = TagOffset(reader.position());
       return kScanEndedEarly;
     }
     if (st.details) ++st.details->records_by_tag[reader.tag()];
-    Dispatch<Order>(st, reader.tag(), reader.body(), reader.position());
+    if (!Dispatch<Order>(st, reader.tag(), reader.body(), reader.position()))
+      Count(st.damaged, st.first_damaged, reader.position());
   }
   if (st.details) st.details->stop_offset = reader.next_position();
   ScanLogf(st.sinks.log, " - Reached EOF\n");
   return kScanComplete;
+}
+
+void Warn(const ScanSinks& sinks, const std::string& text) {
+  if (sinks.findings != nullptr) sinks.findings->warnings.push_back(text);
+}
+
+// The findings of a raw file walk that ended with status.
+void ReportDamage(const ScanState& st, int status) {
+  const std::string file = "raw file '" + st.file.path + "': ";
+  if (st.damaged != 0)
+    Warn(st.sinks, file + std::to_string(st.damaged) +
+                       " damaged record(s) (too short for their kind) skipped in whole or in "
+                       "part, the first at byte offset " +
+                       std::to_string(st.first_damaged));
+  if (st.undated != 0)
+    Warn(st.sinks, file + std::to_string(st.undated) +
+                       " epoch record(s) before any time reference, the first at byte offset " +
+                       std::to_string(st.first_undated) + "; their dates are unknown");
+  if (status == kScanEndedEarly)
+    Warn(st.sinks, file + "cut short inside the record at byte offset " +
+                       std::to_string(st.cut_at) + "; nothing after it was read");
 }
 
 int ScanRawFile(TChainItem& file, const ScanSinks& sinks, TBufFile& buf) {
@@ -443,11 +517,14 @@ int ScanRawFile(TChainItem& file, const ScanSinks& sinks, TBufFile& buf) {
   if (start.status != 0) {
     ScanLogf(sinks.log, "%s", start.message);
     if (start.status == kScanNotUsable) Explain(sinks, start.reason);
+    if (start.status == kScanEndedEarly)
+      Warn(sinks, "raw file '" + file.path + "': " + start.reason);
     return start.status;
   }
   if (st.details) st.details->order = start.order;
   const int status = start.order == ByteOrder::kBig ? WalkRecords<BigEndianOrder>(st, reader)
                                                     : WalkRecords<LittleEndianOrder>(st, reader);
+  ReportDamage(st, status);
   if (status != kScanComplete) return status;
   DecideC2(st.c2, file, sinks.log);
   ReportSignalsAndForceCopy(file, sinks.log);
@@ -472,13 +549,22 @@ int ScanFile(TChainItem& file, const ScanSinks& sinks) {
     status = ScanRawFile(file, sinks, buf);
   } else if (IsPreciseOrbitFile(buf)) {
     if (sinks.details) sinks.details->kind = ScanDetails::Kind::kPrecise;
+    PreciseReadReport report;
     if (sinks.precise != nullptr) {
-      status = ReadPreciseOrbitFile(buf, *sinks.precise);
+      status = ReadPreciseOrbitFile(buf, *sinks.precise, &report);
     } else {
       PreciseStore scratch;
-      status = ReadPreciseOrbitFile(buf, scratch);
+      status = ReadPreciseOrbitFile(buf, scratch, &report);
     }
-    if (status == kScanNotUsable) Explain(sinks, "precise orbit file not usable");
+    const std::string line = std::to_string(report.lines);
+    if (status == kScanNotUsable)
+      Explain(sinks, "precise orbit file not usable: line " + line + " is not as expected");
+    if (status == kScanEndedEarly)
+      Warn(sinks, "precise orbit file '" + file.path + "': cut short after line " + line +
+                      ", before all the epochs its header announces");
+    if (sinks.findings != nullptr && report.samples != 0)
+      sinks.findings->AddNavigationSpan(int64_t{report.first} - PreciseStore::kWindowSeconds,
+                                        int64_t{report.last} + PreciseStore::kWindowSeconds);
   } else {
     Explain(sinks, "neither a raw observation file nor a precise orbit file");
   }

@@ -15,6 +15,7 @@
 #include "job/items.h"
 #include "raw/meteo_track.h"
 #include "raw/raw_records.h"
+#include "raw/scan_findings.h"
 #include "raw/scan_log.h"
 
 namespace vox {
@@ -48,7 +49,8 @@ struct ScanSinks {
   MeteoTrackList* meteo = nullptr;        // null: meteorological records are not kept
   ScanLogSink log;                        // default: the engine log
   ScanDetails* details = nullptr;
-  Status* failure = nullptr;  // null: the reason of an unusable file is not kept
+  Status* failure = nullptr;         // null: the reason of an unusable file is not kept
+  ScanFindings* findings = nullptr;  // null: damage worked around is only logged
 };
 
 // Scans file.path; returns a ScanStatus. When the file cannot be opened or is not usable, the

@@ -54,6 +54,27 @@ std::optional<std::string_view> NextLine(TBufFile& file, char (&buffer)[kPrecise
   return WithoutCarriageReturn(std::string_view(buffer, std::strlen(buffer)));
 }
 
+// The lines of a file, counted: a line longer than the buffer comes in pieces and counts once.
+class CountedLines {
+ public:
+  explicit CountedLines(TBufFile& file) : file_(file) {}
+  std::optional<std::string_view> Next() {
+    const uint32_t consumed = file_.ReadLine(buffer_, kPreciseLineCapacity, '\n');
+    if (consumed == 0) return std::nullopt;
+    if (!inside_line_) ++number_;
+    const size_t stored = std::strlen(buffer_);
+    inside_line_ = consumed == stored && stored == kPreciseLineCapacity - 1;
+    return WithoutCarriageReturn(std::string_view(buffer_, stored));
+  }
+  uint32_t number() const { return number_; }
+
+ private:
+  TBufFile& file_;
+  char buffer_[kPreciseLineCapacity];
+  uint32_t number_ = 0;
+  bool inside_line_ = false;
+};
+
 char First(std::string_view line) {
   return line.empty() ? '\0' : line.front();
 }
@@ -102,13 +123,63 @@ std::optional<SatId> LineSatellite(std::string_view line) {
   return MakeSatId(system, static_cast<unsigned>(number));
 }
 
-void InsertPositionLine(std::string_view line, TimeMs time, PreciseStore& store) {
+bool InsertPositionLine(std::string_view line, TimeMs time, PreciseStore& store) {
   const std::optional<SatId> sat = LineSatellite(line);
-  if (!sat) return;
+  if (!sat) return false;
   // Kilometres and microseconds in the file; metres and seconds in the store.
-  store.Insert(*sat, time, ColumnDouble(line, 4, 17) * 1000.0, ColumnDouble(line, 18, 31) * 1000.0,
-               ColumnDouble(line, 32, 45) * 1000.0,
-               static_cast<float>(ColumnDouble(line, 46, 59) * 1e-6));
+  return store.Insert(*sat, time, ColumnDouble(line, 4, 17) * 1000.0,
+                      ColumnDouble(line, 18, 31) * 1000.0, ColumnDouble(line, 32, 45) * 1000.0,
+                      static_cast<float>(ColumnDouble(line, 46, 59) * 1e-6));
+}
+
+// The whole read, after the file's start; report gets the samples stored.
+int ReadLines(CountedLines& lines, PreciseStore& store, PreciseReadReport& report) {
+  std::optional<std::string_view> line = lines.Next();
+  if (!line) return kPreciseFileEnded;
+  if (line->size() < 3 || (*line)[0] != '#' || (*line)[1] < 'a' || (*line)[1] > 'c' ||
+      ((*line)[2] != 'P' && (*line)[2] != 'V'))
+    return kPreciseFileMalformed;
+  const int epochs = ColumnInt(*line, 32, 38);
+
+  line = lines.Next();
+  if (!line) return kPreciseFileEnded;
+  if (!line->starts_with("##")) return kPreciseFileMalformed;
+
+  line = lines.Next();
+  if (!line) return kPreciseFileEnded;
+  if (First(*line) != '+') return kPreciseFileMalformed;
+  const int satellites = ColumnInt(*line, 3, 5);
+
+  bool at_epoch_line = false;  // the epoch line was already read while reading positions
+  for (int epoch = 0; epoch < epochs; ++epoch) {
+    // Find the epoch line; header, comment and other "+" lines come before the first one.
+    while (!at_epoch_line) {
+      line = lines.Next();
+      if (!line) return kPreciseFileEnded;
+      const char c = First(*line);
+      if (c == '*') break;
+      if (c != '%' && c != '+' && c != '/') return kPreciseFileMalformed;
+    }
+    at_epoch_line = false;
+    const std::optional<TimeMs> time = EpochTime(*line);
+
+    // Position lines; velocity and correlation lines between them are skipped uncounted.
+    for (int positions = 0; positions < satellites;) {
+      line = lines.Next();
+      if (!line) return kPreciseFileEnded;
+      const char c = First(*line);
+      if (c == 'P') {
+        ++positions;
+        if (time && InsertPositionLine(*line, *time, store)) report.Add(time->seconds);
+      } else if (c == '*') {
+        // An epoch with fewer position lines than announced: the next epoch begins here,
+        // and its samples must not be taken for this epoch's.
+        at_epoch_line = true;
+        break;
+      }
+    }
+  }
+  return kPreciseFileComplete;
 }
 
 }  // namespace
@@ -132,56 +203,13 @@ bool IsPreciseOrbitFile(TBufFile& file) {
   return line && IsPreciseOrbitHeader(*line);
 }
 
-int ReadPreciseOrbitFile(TBufFile& file, PreciseStore& store) {
-  char buffer[kPreciseLineCapacity];
+int ReadPreciseOrbitFile(TBufFile& file, PreciseStore& store, PreciseReadReport* report) {
   file.Seek(0);
-
-  std::optional<std::string_view> line = NextLine(file, buffer);
-  if (!line) return kPreciseFileEnded;
-  if (line->size() < 3 || (*line)[0] != '#' || (*line)[1] < 'a' || (*line)[1] > 'c' ||
-      ((*line)[2] != 'P' && (*line)[2] != 'V'))
-    return kPreciseFileMalformed;
-  const int epochs = ColumnInt(*line, 32, 38);
-
-  line = NextLine(file, buffer);
-  if (!line) return kPreciseFileEnded;
-  if (!line->starts_with("##")) return kPreciseFileMalformed;
-
-  line = NextLine(file, buffer);
-  if (!line) return kPreciseFileEnded;
-  if (First(*line) != '+') return kPreciseFileMalformed;
-  const int satellites = ColumnInt(*line, 3, 5);
-
-  bool at_epoch_line = false;  // the epoch line was already read while reading positions
-  for (int epoch = 0; epoch < epochs; ++epoch) {
-    // Find the epoch line; header, comment and other "+" lines come before the first one.
-    while (!at_epoch_line) {
-      line = NextLine(file, buffer);
-      if (!line) return kPreciseFileEnded;
-      const char c = First(*line);
-      if (c == '*') break;
-      if (c != '%' && c != '+' && c != '/') return kPreciseFileMalformed;
-    }
-    at_epoch_line = false;
-    const std::optional<TimeMs> time = EpochTime(*line);
-
-    // Position lines; velocity and correlation lines between them are skipped uncounted.
-    for (int positions = 0; positions < satellites;) {
-      line = NextLine(file, buffer);
-      if (!line) return kPreciseFileEnded;
-      const char c = First(*line);
-      if (c == 'P') {
-        ++positions;
-        if (time) InsertPositionLine(*line, *time, store);
-      } else if (c == '*') {
-        // An epoch with fewer position lines than announced: the next epoch begins here,
-        // and its samples must not be taken for this epoch's.
-        at_epoch_line = true;
-        break;
-      }
-    }
-  }
-  return kPreciseFileComplete;
+  CountedLines lines(file);
+  PreciseReadReport scratch;
+  PreciseReadReport& r = report != nullptr ? *report : scratch;
+  const int status = ReadLines(lines, store, r);
+  r.lines = lines.number();
+  return status;
 }
-
 }  // namespace vox

@@ -28,9 +28,21 @@ bool IsPreciseOrbitHeader(std::string_view line);
 // Reads the first line of file from its start and tests it.
 bool IsPreciseOrbitFile(TBufFile& file);
 
+// Where a read ended and what it stored, for the scan's findings.
+struct PreciseReadReport {
+  uint32_t lines = 0;    // lines read; after an error, the last one is where it was found
+  uint32_t samples = 0;  // samples stored
+  uint32_t first = 0;    // whole seconds of the earliest and the latest sample stored
+  uint32_t last = 0;
+  void Add(uint32_t seconds) {
+    if (samples++ == 0 || seconds < first) first = seconds;
+    if (samples == 1 || seconds > last) last = seconds;
+  }
+};
+
 // Reads the whole file from its start and inserts every usable position sample into store.
 // Samples inserted before an error stay. Returns kPreciseFileEnded, kPreciseFileMalformed or
 // kPreciseFileComplete.
-int ReadPreciseOrbitFile(TBufFile& file, PreciseStore& store);
+int ReadPreciseOrbitFile(TBufFile& file, PreciseStore& store, PreciseReadReport* report = nullptr);
 
 }  // namespace vox

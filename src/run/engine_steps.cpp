@@ -1,6 +1,7 @@
 #include "run/engine_steps.h"
 
 #include <memory>
+#include <string>
 
 #include "base/engine_log.h"
 #include "engine/engine.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kRawFilterMessage = VOX_MSG_HEADING | VOX_MSG_OPEN_LEVEL;
 constexpr uint32_t kRawFilterDoneMessage =
     VOX_MSG_STATUS | VOX_MSG_OPEN_LEVEL | VOX_MSG_CLOSE_LEVEL | VOX_MSG_MARK;
 constexpr uint32_t kStepEndMessage = VOX_MSG_CLOSE_LEVEL;
+constexpr uint32_t kErrorMessage = VOX_MSG_ERROR;
 
 // Group results that mean the engine failed.
 bool GroupSucceeded(uint32_t result) {
@@ -26,15 +28,28 @@ bool GroupSucceeded(uint32_t result) {
 }
 
 // One group call of engine on the job thread with the task's writer. A call that throws or
-// faults counts as a failed one (0): whatever it returned is unknown.
+// faults counts as a failed one (0): whatever it returned is unknown. Every way it can fail
+// leaves an error message in the result file.
 uint32_t RunGroupCall(TTask& task, TEngine& engine, bool multi_threaded) {
+  const EngineFunction function =
+      multi_threaded ? EngineFunction::kProcessGroupMT : EngineFunction::kProcessGroup;
+  const EngineCall call{engine, multi_threaded ? "ProcessGroupMT" : "ProcessGroup", "the job",
+                        task.result_file};
+  if (!engine.Exports(function)) {
+    ReportEngineFailure(task, call, "the library does not export it");
+    return 0;
+  }
   task.current_engine.store(&engine);
   vox_ThreadContext context = MakeThreadContext(task, task.engine_flags(), 1);
   uint32_t result = 0;
-  if (!CallEngineGuarded(engine, multi_threaded ? "ProcessGroupMT" : "ProcessGroup", [&] {
+  if (CallEngineGuarded(task, call, [&] {
         result = multi_threaded ? engine.ProcessGroupMT(&context) : engine.ProcessGroup(&context);
-      }))
+      })) {
+    if (!GroupSucceeded(result))
+      ReportEngineFailure(task, call, "it returned " + std::to_string(result));
+  } else {
     result = 0;
+  }
   task.current_engine.store(nullptr);
   return result;
 }
@@ -45,22 +60,29 @@ bool IsKinematic(uint32_t job_kind) {
 
 }  // namespace
 
-bool RunRawFilterStep(TTask& task) {
+Status RunRawFilterStep(TTask& task) {
   platform::SetEngineFloatingPointMode();
   task.result_file.WriteMessage("RawFilter", kRawFilterMessage);
 
   // The path goes through the job file's code page and back, as every path from the job
-  // does before it reaches the loader. A raw filter that cannot be loaded has said why in the
-  // engine log, and the step's result tells that it did not run.
+  // does before it reaches the loader.
   std::unique_ptr<TEngine> raw_filter;
-  static_cast<void>(LoadEngineInto(
-      raw_filter, platform::PathFromAnsi(platform::AnsiFromPath(task.job.raw_filter_path))));
-  bool ran = false;
+  Status ran = LoadEngineInto(
+      raw_filter, platform::PathFromAnsi(platform::AnsiFromPath(task.job.raw_filter_path)));
   {
     EngineRef reference(raw_filter.get());
-    if (reference.loaded()) {
-      ran = task.thread_count() > 1 ? RunRawFilterMulti(task, *raw_filter)
-                                    : RunRawFilterSingle(task, *raw_filter);
+    if (!reference.loaded()) {
+      // The loader has said why in the engine log; the host learns it from the result file.
+      ran = ran.About("raw filter cannot be loaded");
+      task.result_file.WriteMessage(ran.message().c_str(), kErrorMessage);
+    } else {
+      // Without the per-occupation function the occupations go through unfiltered.
+      if (!raw_filter->Exports(EngineFunction::kProcessOccupation))
+        ReportEngineFailure(
+            task, {*raw_filter, "ProcessOccupation", "every occupation", task.result_file},
+            "the library does not export it");
+      static_cast<void>(task.thread_count() > 1 ? RunRawFilterMulti(task, *raw_filter)
+                                                : RunRawFilterSingle(task, *raw_filter));
     }
   }
   raw_filter.reset();  // unloads it, with its line in the engine log

@@ -76,6 +76,7 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
                 SystemText(opened).c_str());
     return Failed(kExitResultFileFailed, opened.About("result file '" + result_path + "'"));
   }
+  WriteJobWarnings(task);
   if (Status prepared = PrepareData(task); !prepared) {
     Trace("Can not prepare data\n");
     ResultError(task, "Can not prepare data");
@@ -84,8 +85,8 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
   }
   SetControlWindowTitle(context.window, task.job.job_name);
 
-  if (RunRawFilterStep(task) && TheRun().break_flag.load() == 0 && !task.job.raw_filter_only)
-    RunEngineStep(task);
+  Status filtered = RunRawFilterStep(task);
+  if (filtered && TheRun().break_flag.load() == 0 && !task.job.raw_filter_only) RunEngineStep(task);
   // The engine steps unmask floating-point traps on this thread; the host callback that
   // follows on this thread must not inherit them.
   platform::RestoreDefaultFloatingPointMode();
@@ -95,6 +96,9 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
   if (TheRun().break_flag.load() != 0)
     return Failed(kExitBreak, Status::Failure("a break was requested"));
   if (!closed) return Failed(kExitCloseFailed, closed.About("result file '" + result_path + "'"));
+  // A raw filter that could not be loaded fails the job as an engine that cannot be loaded
+  // does; the result file, closed properly, carries the reason.
+  if (!filtered) return Failed(kExitParseFailed, std::move(filtered));
   return {kExitDone, Status::Ok()};
 }
 
@@ -109,7 +113,9 @@ RunOutcome ReadJobFileAndRun(TRunContext* context) {
     outcome = Failed(kExitJobFileUnreadable, read.About("job file '" + path + "'"));
   } else {
     RemoveCarriageReturns(text);
-    if (Status substituted = SubstituteVariables(text, context->variables); !substituted) {
+    if (Status substituted =
+            SubstituteVariables(text, context->variables, &context->substitution_warnings);
+        !substituted) {
       Trace("Process fault: %s (Cannot substitute variables)\n", path.c_str());
       outcome = Failed(kExitJobFileUnreadable, substituted.About("job file '" + path + "'"));
     } else {
@@ -126,6 +132,7 @@ RunOutcome RunPipeline(TRunContext* context) {
   StoreJobStart(LocalGpsWeekTime());
   auto task = std::make_unique<TTask>();
   task->job.thread_count = context->cpu_count;
+  task->job.warnings = std::move(context->substitution_warnings);
   TheRun().current_task.store(task.get(), std::memory_order_release);
 
   RunOutcome outcome = RunTask(*task, *context);

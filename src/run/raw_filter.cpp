@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "base/engine_log.h"
 #include "engine/engine.h"
@@ -27,12 +28,13 @@ bool BreakRequested() {
 }
 
 // One occupation: the raw filter's call, then the occupation's record. A call that throws or
-// faults produced nothing we can trust, so its record is not written.
+// faults produced nothing we can trust, so its record is not written; the error message that
+// says so goes to writer, the writer of the thread the call ran on.
 void ProcessOccupation(TTask& task, TEngine& raw_filter, vox_ThreadContext& context,
                        const TOccupItem& occupation, TResultFile& writer) {
-  if (!CallEngineGuarded(raw_filter, "ProcessOccupation",
-                         [&] { raw_filter.ProcessOccupation(&context); }))
-    return;
+  const EngineCall call{raw_filter, "ProcessOccupation",
+                        "occupation " + std::to_string(occupation.id - kOccupTag), writer};
+  if (!CallEngineGuarded(task, call, [&] { raw_filter.ProcessOccupation(&context); })) return;
   try {
     WriteOccupationRecordLocked(task, writer, occupation);
   } catch (...) {

@@ -8,7 +8,8 @@
 // Occupation records are written under the task's solution lock. The task's current engine
 // is the raw filter for the whole run, so a break reaches it from any callback.
 //
-// A call that throws or faults loses its occupation's record and nothing else.
+// A call that throws or faults loses its occupation's record and nothing else; an error
+// message in the writer of its thread says why (see engine_call.h).
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "job/job_text.h"
 
@@ -21,6 +22,9 @@ struct TRunContext {
   std::string job_name;  // the task's job name once parsed
   uint32_t cpu_count = 0;
   VarList variables;
+  // References to variables no one set, found when they were substituted: the task's first
+  // job warnings.
+  std::vector<JobWarning> substitution_warnings;
   uint64_t window = 0;  // the control handle of this run
 
   void AddRef() { references.fetch_add(1, std::memory_order_relaxed); }

@@ -1,5 +1,6 @@
 #include "run/run_state.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "run/current_task.h"
@@ -23,11 +24,6 @@ JobLabels g_labels;
 
 uint64_t Pack(const GpsWeekTime& t) {
   return (uint64_t{t.week} << 32) | t.ms_of_week;
-}
-
-int64_t PackedMs(uint64_t packed) {
-  return static_cast<int64_t>(packed >> 32) * kMsPerWeek +
-         static_cast<int64_t>(packed & 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -64,19 +60,28 @@ void RaiseProgress(uint32_t percent) {
   }
 }
 
-void StoreJobStart(const GpsWeekTime& t) {
+int64_t MonotonicMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void StoreJobStart(const GpsWeekTime& t, int64_t monotonic_ms) {
+  TheRun().job_start_monotonic_ms.store(monotonic_ms);
   TheRun().job_start.store(Pack(t));
 }
-void StoreJobEnd(const GpsWeekTime& t) {
+void StoreJobEnd(const GpsWeekTime& t, int64_t monotonic_ms) {
+  TheRun().job_end_monotonic_ms.store(monotonic_ms);
   TheRun().job_end.store(Pack(t));
 }
 
 uint32_t ElapsedSeconds() {
-  const uint64_t start = TheRun().job_start.load();
-  const uint64_t end =
-      CurrentTask() != nullptr ? Pack(LocalGpsWeekTime()) : TheRun().job_end.load();
-  const int64_t ms = PackedMs(end) - PackedMs(start);
-  // The local clock may be set back during a job; a negative span reads as 0.
+  if (TheRun().job_start.load() == 0) return 0;  // no job has started in this process
+  const int64_t start = TheRun().job_start_monotonic_ms.load();
+  const int64_t end =
+      CurrentTask() != nullptr ? MonotonicMs() : TheRun().job_end_monotonic_ms.load();
+  const int64_t ms = end - start;
+  // Before a new job has its task, the stored end is the previous job's: that reads 0.
   return ms <= 0 ? 0 : static_cast<uint32_t>(ms / 1000);
 }
 

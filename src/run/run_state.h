@@ -51,6 +51,9 @@ struct RunState {
   // GPS week in the high half, millisecond of week in the low half; 0 before any job.
   std::atomic<uint64_t> job_start{0};
   std::atomic<uint64_t> job_end{0};
+  // The same two moments on the monotonic clock (MonotonicMs), for the elapsed time.
+  std::atomic<int64_t> job_start_monotonic_ms{0};
+  std::atomic<int64_t> job_end_monotonic_ms{0};
 };
 
 RunState& TheRun();
@@ -64,10 +67,15 @@ void NotifyHost(uint32_t code, uint32_t value);
 // host; lower or equal values are dropped. Safe from any thread.
 void RaiseProgress(uint32_t percent);
 
-void StoreJobStart(const GpsWeekTime& t);
-void StoreJobEnd(const GpsWeekTime& t);
+// Milliseconds of a monotonic clock. The local calendar clock has whole seconds only and
+// may be set during a job, so spans are measured on this one instead.
+int64_t MonotonicMs();
+
+void StoreJobStart(const GpsWeekTime& t, int64_t monotonic_ms = MonotonicMs());
+void StoreJobEnd(const GpsWeekTime& t, int64_t monotonic_ms = MonotonicMs());
 // Control command 5: whole seconds since the job started while a task exists, otherwise the
-// length of the last job (0 before any job).
+// length of the last job (0 before any job), measured in milliseconds on the monotonic clock
+// and truncated only at the end.
 uint32_t ElapsedSeconds();
 
 // Name and result path of the most recent job, kept after it ends until the next run starts

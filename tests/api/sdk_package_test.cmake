@@ -1,17 +1,27 @@
 # Installs the SDK component of a build into a scratch folder outside any source tree, then
-# configures and builds the installed example engine there with find_package(vox) alone.
-#   cmake -DBUILD_DIR=<vox build> -DGENERATOR=<generator> -P sdk_package_test.cmake
+# builds there, with find_package(vox) and nothing of src/: the installed example engine, and
+# the reference engines with their shared arithmetic (engines/common), as a third party would.
+#   cmake -DBUILD_DIR=<vox build> -DSOURCE_DIR=<vox source> -DGENERATOR=<generator> -P <this>
 string(RANDOM LENGTH 8 tag)
 set(scratch "/tmp/vox_sdk_package_${tag}")
 file(REMOVE_RECURSE "${scratch}")
 
+function(fail text)
+  file(REMOVE_RECURSE "${scratch}")
+  message(FATAL_ERROR "${text}")
+endfunction()
 function(run what)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT result EQUAL 0)
-    file(REMOVE_RECURSE "${scratch}")
-    message(FATAL_ERROR "${what} failed (${result}):\n${out}\n${err}")
+    fail("${what} failed (${result}):\n${out}\n${err}")
   endif()
   set(last_output "${out}" PARENT_SCOPE)
+endfunction()
+# Configures and builds the project in folder against the installed SDK.
+function(build folder what)
+  run("configuring ${what}" ${CMAKE_COMMAND} -S "${folder}" -B "${folder}/build"
+      -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${scratch}/prefix")
+  run("building ${what}" ${CMAKE_COMMAND} --build "${folder}/build")
 endfunction()
 
 run("installing the sdk component"
@@ -19,36 +29,48 @@ run("installing the sdk component"
 foreach(f include/vox/vox_engine.h include/vox/vox_sdk_epoch.h lib/cmake/vox/voxConfig.cmake
           share/vox/export_list.txt share/vox/example-engine/CMakeLists.txt)
   if(NOT EXISTS "${scratch}/prefix/${f}")
-    file(REMOVE_RECURSE "${scratch}")
-    message(FATAL_ERROR "the installed SDK lacks ${f}")
+    fail("the installed SDK lacks ${f}")
   endif()
 endforeach()
 
-file(COPY "${scratch}/prefix/share/vox/example-engine/" DESTINATION "${scratch}/engine")
-run("configuring the example engine"
-    ${CMAKE_COMMAND} -S "${scratch}/engine" -B "${scratch}/build" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${scratch}/prefix")
-run("building the example engine" ${CMAKE_COMMAND} --build "${scratch}/build")
-
-set(engine "${scratch}/build/example.eng")
+# The example engine: it exports the engine functions alone, imports the epoch stream and
+# needs libvox.
+file(COPY "${scratch}/prefix/share/vox/example-engine/" DESTINATION "${scratch}/example")
+build("${scratch}/example" "the example engine")
+set(engine "${scratch}/example/build/example.eng")
 if(NOT EXISTS "${engine}")
-  file(REMOVE_RECURSE "${scratch}")
-  message(FATAL_ERROR "no example.eng was built")
+  fail("no example.eng was built")
 endif()
 run("listing the engine's exports" nm -D --defined-only "${engine}")
 if(NOT last_output MATCHES "_eng_GetEngineVOXVersion" OR last_output MATCHES " T vox_")
-  file(REMOVE_RECURSE "${scratch}")
-  message(FATAL_ERROR "unexpected engine exports:\n${last_output}")
+  fail("unexpected engine exports:\n${last_output}")
 endif()
 run("listing the engine's imports" nm -D --undefined-only "${engine}")
 if(NOT last_output MATCHES "vox_OpenEpochStream")
-  file(REMOVE_RECURSE "${scratch}")
-  message(FATAL_ERROR "the engine does not import the epoch stream:\n${last_output}")
+  fail("the engine does not import the epoch stream:\n${last_output}")
 endif()
 run("reading the engine's library needs" readelf -d "${engine}")
 if(NOT last_output MATCHES "libvox.so")
-  file(REMOVE_RECURSE "${scratch}")
-  message(FATAL_ERROR "the engine is not linked with libvox:\n${last_output}")
+  fail("the engine is not linked with libvox:\n${last_output}")
 endif()
+
+# The reference engines, compiled from their sources by a small project of their own.
+file(WRITE "${scratch}/reference/CMakeLists.txt" "
+cmake_minimum_required(VERSION 3.25)
+project(reference_engines LANGUAGES CXX)
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+find_package(vox REQUIRED)
+file(GLOB common_sources ${SOURCE_DIR}/engines/common/*.cpp)
+add_library(common STATIC \${common_sources})
+target_include_directories(common PUBLIC ${SOURCE_DIR}/engines/common)
+target_link_libraries(common PUBLIC vox::vox)
+foreach(engine rawfilter static kinematic)
+  file(GLOB sources ${SOURCE_DIR}/engines/\${engine}/*.cpp)
+  add_library(\${engine} MODULE \${sources})
+  target_link_libraries(\${engine} PRIVATE common)
+endforeach()
+")
+build("${scratch}/reference" "the reference engines")
 file(REMOVE_RECURSE "${scratch}")
-message(STATUS "the example engine builds against the installed SDK alone")
+message(STATUS "the example and the reference engines build against the installed SDK alone")

@@ -9,11 +9,15 @@
 //   ProbeSlowMs=<ms>       sleep this long in each of 20 work steps
 //   ProbeHonourBreak=1     stop the work steps once _eng_BreakProcess was called
 //   ProbeResults, ProbeEphemeris, ProbeEpochs: the optional modes of probe_modes.h
+//   ProbeFault=<mode>      misbehave instead, right after the start: "throw" a C++ exception,
+//                          "crash" on a null pointer, "hang" (report progress until
+//                          _eng_BreakProcess) or "write" ProbeMessages messages of 200 bytes
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +38,8 @@ struct ProbeBlock {
   int32_t results;
   int32_t epochs;
   char ephemeris[128];
+  char fault[16];
+  int32_t messages;
 };
 #pragma pack(pop)
 
@@ -246,6 +252,38 @@ void WorkSteps(Output& out, const vox_ThreadContext* context, const ProbeBlock& 
   }
 }
 
+// A real access fault, also in a build with the undefined-behaviour checker, which would
+// otherwise stop the process at the null store before the fault happens.
+#if defined(__GNUC__)
+__attribute__((noinline, no_sanitize_undefined))
+#endif
+void WriteThroughNull() {
+  volatile int* nowhere = nullptr;
+  *nowhere = 1;
+}
+
+uint32_t Misbehave(const vox_ThreadContext* context, const ProbeBlock& block) {
+  const std::string mode = block.fault;
+  if (mode == "throw") throw std::runtime_error("probe: asked to throw");
+  if (mode == "crash") WriteThroughNull();
+  if (mode == "hang") {
+    // Bounded only so that a broken break cannot hold the test suite for ever.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int percent = 0; !g_break.load() && std::chrono::steady_clock::now() < give_up;) {
+      context->progress(context->writer, percent < 90 ? ++percent : percent);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    context->message(context->writer, VOX_MSG_INFO,
+                     g_break.load() ? "probe: broken" : "probe: gave up");
+  }
+  char text[201];
+  for (int i = 0; mode == "write" && i < block.messages; ++i) {
+    std::snprintf(text, sizeof text, "%-199d|", i);
+    context->message(context->writer, VOX_MSG_INFO, text);
+  }
+  return 0;
+}
+
 template <size_t N>
 void SetText(char (&field)[N], const char* value) {
   std::snprintf(field, sizeof(field), "%s", value);
@@ -266,8 +304,9 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_InitParamBlock(ParameterBlock* block) {
 
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_EnumParamName(vox_EnumParamCallback callback,
                                                        void* context) {
-  for (const char* name : {"ProbeOut", "ProbeThreads", "ProbeSlowMs", "ProbeHonourBreak",
-                           "ProbeResults", "ProbeEphemeris", "ProbeEpochs"})
+  for (const char* name :
+       {"ProbeOut", "ProbeThreads", "ProbeSlowMs", "ProbeHonourBreak", "ProbeResults",
+        "ProbeEphemeris", "ProbeEpochs", "ProbeFault", "ProbeMessages"})
     callback(context, 0, name);
   return 0;
 }
@@ -283,6 +322,8 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_SetParam(ParameterBlock* header, const 
   if (std::strcmp(name, "ProbeResults") == 0) block->results = std::atoi(value);
   if (std::strcmp(name, "ProbeEpochs") == 0) block->epochs = std::atoi(value);
   if (std::strcmp(name, "ProbeEphemeris") == 0) SetText(block->ephemeris, value);
+  if (std::strcmp(name, "ProbeFault") == 0) SetText(block->fault, value);
+  if (std::strcmp(name, "ProbeMessages") == 0) block->messages = std::atoi(value);
   return 0;
 }
 
@@ -301,6 +342,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context
   Output out(block.out);
   out.Line("start id=%u flags=%08X", context->id, context->flags);
   context->message(context->writer, VOX_MSG_INFO, "probe: start");
+  if (block.fault[0] != '\0') return Misbehave(context, block);
   WalkSolution(out);
   WalkOccupations(out);
   WalkSites(out, "site");

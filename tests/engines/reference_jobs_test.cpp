@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 #include <thread>
-#include <variant>
 
 #include "demo_report.h"
 #include "result_reader.h"
@@ -47,14 +46,7 @@ struct Outcome {
   std::string logs;
   template <class T>
   std::vector<T> All() const {
-    std::vector<T> out;
-    for (const auto& r : file.records)
-      if (const T* x = std::get_if<T>(&r.body)) out.push_back(*x);
-    return out;
-  }
-  bool Complete() const {
-    return !file.fault && !file.records.empty() &&
-           std::holds_alternative<tools::EndRec>(file.records.back().body);
+    return tools::RecordsOf<T>(file);
   }
   // The pipeline ran the raw filter found by its default name (it logs the load).
   bool EnginesScheduled() const { return logs.find("kra_rawfilter.dll") != std::string::npos; }
@@ -108,7 +100,7 @@ TEST_F(ReferenceJobs, StaticJobFindsTheEnginesByDefaultName) {
   const Outcome out = RunJob();
   ASSERT_TRUE(out.EnginesScheduled()) << out.logs;
   EXPECT_EQ(out.exit_code, 0u) << out.logs;
-  EXPECT_TRUE(out.Complete());
+  EXPECT_TRUE(tools::EndsWhole(out.file));
   // Every occupation's record carries the raw filter's navigation coordinates.
   const auto occupations = out.All<tools::OccupationRec>();
   ASSERT_EQ(occupations.size(), 3u);
@@ -153,10 +145,10 @@ TEST_F(ReferenceJobs, BreakInTheMiddleEndsWithCodeTenAndAWholeResultFile) {
   ASSERT_TRUE(out.EnginesScheduled()) << out.logs;
   EXPECT_TRUE(g_host.break_sent.load());
   EXPECT_EQ(out.exit_code, static_cast<uint32_t>(VOX_EXIT_BREAK)) << out.logs;
-  EXPECT_TRUE(out.Complete()) << (out.file.fault ? out.file.fault->what : "");
+  EXPECT_TRUE(tools::EndsWhole(out.file)) << (out.file.fault ? out.file.fault->what : "");
   // voxdump reads it to its end record too (exit code 0: no fault).
   const std::string command =
-      std::string(VOXDUMP) + " " + folder_ + "/result.bin > " + folder_ + "/dump.txt";
+      std::string(VOXDUMP_PATH) + " " + folder_ + "/result.bin > " + folder_ + "/dump.txt";
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
 

@@ -8,9 +8,11 @@
 //   SCHED_SLOW_MS=<ms>        each occupation takes this long
 //   SCHED_THROW_OCC=<n>       the call for occupation n throws
 //   SCHED_FAULT_OCC=<n>       the call for occupation n writes through a null pointer
+//   SCHED_DIVIDE_OCC=<n>      the call for occupation n divides by zero (a trap in the
+//                             floating-point mode vox gives engine threads)
 //   SCHED_STACK_KB=<k>        each occupation call first uses k KiB of its stack
 //   SCHED_GROUP_RESULT=<r>    what the group calls return (default 1)
-//   SCHED_GROUP_FAIL=1|2      the group calls throw (1) or fault (2)
+//   SCHED_GROUP_FAIL=1|2|3    the group calls throw (1), fault (2) or divide by zero (3)
 //
 // Lines: "occ <role> id=<id> flags=<flags> running=<workers in the engine now>",
 // "stack <role> free=<bytes below the engine's first frame>", "group <role> ...",
@@ -82,12 +84,20 @@ void Fault() {
   *g_nowhere = 1;
 }
 
+volatile double g_zero = 0.0;
+volatile double g_quotient = 0.0;
+
+void Divide() {
+  g_quotient = 1.0 / g_zero;
+}
+
 uint32_t Group(const char* label, vox_ThreadContext* context) {
   Line("%s %s id=%u flags=%08X", label, SCHEDULE_ROLE, context->id, context->flags);
   context->progress(context->writer, 50);
   const unsigned long fail = test_engine::EnvNumber("SCHED_GROUP_FAIL", 0);
   if (fail == 1) throw std::runtime_error("schedule engine: group call throws");
   if (fail == 2) Fault();
+  if (fail == 3) Divide();
   return static_cast<uint32_t>(test_engine::EnvNumber("SCHED_GROUP_RESULT", 1));
 }
 
@@ -113,6 +123,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessOccupation(vox_ThreadContext* co
   if (test_engine::EnvNumber("SCHED_THROW_OCC", 0) == number)
     throw std::runtime_error("schedule engine: asked to throw");
   if (test_engine::EnvNumber("SCHED_FAULT_OCC", 0) == number) Fault();
+  if (test_engine::EnvNumber("SCHED_DIVIDE_OCC", 0) == number) Divide();
 
   std::snprintf(text, sizeof text, "end %lu", number);
   context->message(context->writer, VOX_MSG_INFO, text);

@@ -32,7 +32,7 @@ uint32_t SecondsIn(int year, bool second_half) {
 TEST(LeapSecondsFromManyThreads, ReadersAndWritersKeepTheTableConsistent) {
   LeapTable table;
   const TimeMs known{13204 * kDay, 0};  // March 2016: 17 leap seconds
-  ASSERT_EQ(table.Get(known), 17u);     // loads the built-in table
+  ASSERT_EQ(table.Get(known), 17u);
 
   // Writers report half years after the built-in table (racing for the same ones, and past
   // the table's capacity); readers query the built-in range and the changes across it.

@@ -26,19 +26,22 @@ using namespace std::chrono_literals;
 
 vox::test::HostRecorder& g_recorder = vox::test::HostRecorder::Instance();
 
-constexpr const char* kEngine = VOX_TEST_ENGINE_DIR "/test_fault.eng";
+#define ENGINE_DIR VOX_TEST_ENGINE_DIR "/"
 
 class JobFaultTest : public ::testing::Test {
  protected:
   void SetUp() override { g_recorder.Clear(); }
 
-  // A static job on the fault engine (also its raw filter) with the given [JOB] lines.
-  std::string WriteJob(const std::string& engine_lines) {
+  // A static job on the probe engine, misbehaving in the given mode (ProbeFault): the
+  // probe's report, written as it starts, tells that the engine was entered.
+  std::string WriteJob(const std::string& mode, const std::string& lines = "") {
     return vox::test::WriteFile(
         scratch_.File("fault.job"),
         vox::test::JobText("Fault", result_,
-                           std::string("Type=1\nEnginePath=") + kEngine + "\nRawfiltPath=" +
-                               kEngine + "\nFaultRecord=" + record_ + "\n" + engine_lines));
+                           "Type=1\nEnginePath=" ENGINE_DIR
+                           "test_probe.eng\nRawfiltPath=" ENGINE_DIR
+                           "test_schedule.eng\nProbeOut=" +
+                               record_ + "\nProbeFault=" + mode + "\n" + lines));
   }
 
   uint32_t WaitForEnd(vox_ControlHandle h, std::chrono::seconds limit = 30s) {
@@ -75,19 +78,18 @@ TEST_F(JobFaultTest, AnEngineThatThrowsOrFaultsCostsItsOwnResultsOnly) {
     SCOPED_TRACE(mode);
     g_recorder.Clear();
     std::filesystem::remove(record_);
-    const uint32_t code =
-        WaitForEnd(RunProcess(WriteJob(std::string("FaultMode=") + mode + "\n").c_str()));
+    const uint32_t code = WaitForEnd(RunProcess(WriteJob(mode).c_str()));
     ASSERT_TRUE(EngineEntered());
     EXPECT_EQ(code, VOX_EXIT_DONE);
     const auto records = WholeRecords();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().kind, 0) << "the result file is closed properly";
-    EXPECT_TRUE(HasMessage(records, "fault engine: start"));
+    EXPECT_TRUE(HasMessage(records, "probe: start"));
   }
 }
 
 TEST_F(JobFaultTest, AnEngineThatNeverReturnsEndsAtABreakWith10) {
-  vox_ControlHandle h = RunProcess(WriteJob("FaultMode=hang\n").c_str());
+  vox_ControlHandle h = RunProcess(WriteJob("hang").c_str());
   ASSERT_NE(h, nullptr);
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   while (!EngineEntered() && SendEngineControl(h, VOX_CMD_EXIT_CODE, 0) == VOX_EXIT_STILL_ACTIVE &&
@@ -103,14 +105,14 @@ TEST_F(JobFaultTest, AnEngineThatNeverReturnsEndsAtABreakWith10) {
   const auto records = WholeRecords();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().kind, 0);
-  EXPECT_TRUE(HasMessage(records, "fault engine: broken"));
+  EXPECT_TRUE(HasMessage(records, "probe: broken"));
 }
 
 // Commands from several host threads at once, while the engine runs and after the job has
 // ended: while the job runs every command answers and progress never falls; once the job has
 // ended its handle is closed, and every command on it answers 0 from then on.
 TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
-  vox_ControlHandle h = RunProcess(WriteJob("FaultMode=hang\n").c_str());
+  vox_ControlHandle h = RunProcess(WriteJob("hang").c_str());
   ASSERT_NE(h, nullptr);
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0}, answered_after_close{0};
@@ -177,7 +179,7 @@ TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndKeepsThePreviousResu
   const std::string shared = std::getenv("VOX_FAULT_CHILD_DIR");
   result_ = shared + "/full.res";
   record_ = shared + "/entered.txt";
-  const std::string job = WriteJob("FaultMode=write\nFaultWrites=4000\n");
+  const std::string job = WriteJob("write", "ProbeMessages=4000\n");
   vox::test::WriteFile(result_, "previous results");
 
   auto run_on_a_full_disk = [&] {

@@ -45,6 +45,10 @@ class FakeBinder : public EngineBinder {
     fills.push_back(fill);
     return true;
   }
+  std::vector<std::string> ParameterNames(EngineRole) override {
+    if (loads.empty()) return {};
+    return {"Elevation", "StartPoint"};
+  }
 
   std::vector<std::pair<EngineRole, std::string>> loads;
   std::vector<Fill> fills;
@@ -447,6 +451,51 @@ TEST_F(JobParserTest, LeapSectionOfTheJobIsReadLast) {
   ASSERT_TRUE(Parse("[JOB]\n[LEAP_SEC]\nNum=1\n0=1980.0,2100.0\n"));
   ASSERT_EQ(leaps.Rows().size(), 1u);
   EXPECT_EQ(leaps.Rows()[0].end, 0xFFFFFFFFu);
+}
+
+// Mistakes the parser reads past as it always has, each with the warning that names it.
+TEST_F(JobParserTest, JobFileMistakesBecomeWarnings) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Type=1\nNumPoints=1\n[POINT:1]\nPosx=1.5\n",
+       "5: unknown key Posx in [POINT:1] is ignored; did you mean PosX?"},
+      {"Type=1\nElevaton=15\nElevation=10\nStartPoint=1\n",
+       "3: unknown key Elevaton in [JOB] is ignored; did you mean Elevation?"},
+      {"NumPoints=1\n[POINT:1]\nPosX=-3976219,5082\nPosY=1e3 ; comment\n",
+       "4: PosX=-3976219,5082 in [POINT:1] is read as -3976219; decimal point expected"},
+      {"Type=1.0\nNumCPUs= 2\n",
+       "2: Type=1.0 in [JOB] is read as 1; whole number expected\n"
+       "3: NumCPUs= 2 in [JOB] is read as 0; no number found"},
+      {"ResultPath = r.bin\n",
+       "2: key \"ResultPath \" in [JOB] is ignored: a key has no blanks around it; without "
+       "ResultPath the result path is the job's folder, which cannot be opened as the result "
+       "file"},
+      {"Name=a\nName=b\nPosX 5\n",
+       "3: Name is given again in [JOB]; only line 2 is read\n"
+       "4: line in [JOB] without '=' is ignored"},
+      {"NumPoints=2\nNumFiles=1\n[POINT:1]\n[POINT:3]\n[FILE:1]\n[FILE:1]\n",
+       "7: [FILE:1] appears again; only the one at line 6 is read\n"
+       "5: [POINT:3] is not read: NumPoints is 2\n"
+       "2: NumPoints=2 but 1 of its sections are missing, the first [POINT:2]"},
+      // Without an engine its keys are unknown: only near misses of known keys are named.
+      {"Elevation=3\nNumfiles=1\n[OTHER]\nAnything=1\n",
+       "3: unknown key Numfiles in [JOB] is ignored; did you mean NumFiles?"},
+  };
+  for (const auto& [lines, expected] : cases) {
+    FakeBinder b;
+    JobModel m;
+    ASSERT_TRUE(ParseInto(std::string("[JOB]\n") + lines, b, m).ok());
+    std::string warnings;
+    for (const JobWarning& w : m.warnings)
+      warnings += (warnings.empty() ? "" : "\n") + std::to_string(w.line) + ": " + w.text;
+    EXPECT_EQ(warnings, expected) << lines;
+  }
+  // A damaged or generated file cannot flood the result file.
+  std::string many = "[JOB]\nNumPoints=1\n[POINT:1]\n";
+  for (int i = 0; i < 500; ++i)
+    many += "Posx=1\n";
+  ASSERT_TRUE(Parse(many));
+  ASSERT_EQ(model.warnings.size(), kMaxJobWarnings + 1);
+  EXPECT_EQ(model.warnings.back().text, "more warnings follow; fix these first");
 }
 
 }  // namespace

@@ -135,8 +135,12 @@ TEST(JobText, SubstitutionUsesTheNewestVariableAndFailsOnAnUnterminatedReference
   vars.Add("LOOP=$(DIR)");
   vars.Add("EMPTY");
   std::string text = "Name=$(DIR)\\base.raw\nA=$(NONE)\\b.raw\nB=$(LOOP)$(EMPTY)!";
-  ASSERT_TRUE(SubstituteVariables(text, vars));
+  std::vector<JobWarning> unset;
+  ASSERT_TRUE(SubstituteVariables(text, vars, &unset));
   EXPECT_EQ(text, "Name=/data=1\\base.raw\nA=\\b.raw\nB=$(DIR)!");
+  ASSERT_EQ(unset.size(), 1u);
+  EXPECT_EQ(JobWarningMessage("j.job", unset[0]),
+            "j.job line 2: $(NONE) names no variable of the run; replaced by nothing");
   // An unterminated reference fails and leaves the text alone; "$" without "(" is no reference.
   text = "A=$(DIR)\nB=$(DIR\n";
   EXPECT_FALSE(SubstituteVariables(text, vars));

@@ -10,7 +10,7 @@
 namespace vox {
 namespace {
 
-// Every case starts from a new, empty table, as the library's is at load.
+// Every case starts from a new table, which holds the built-in rows as the library's does at load.
 class LeapTableTest : public ::testing::Test {
  protected:
   bool ReadText(const char* text) {
@@ -21,7 +21,7 @@ class LeapTableTest : public ::testing::Test {
   LeapTable table;
 };
 
-TEST_F(LeapTableTest, FirstQueryLoadsTheBuiltInTable) {
+TEST_F(LeapTableTest, NewTableHoldsTheBuiltInRows) {
   const TimeMs origin{0, 0};
   EXPECT_EQ(table.Get(origin), 0u);
   ASSERT_EQ(table.Rows().size(), 19u);
@@ -43,7 +43,6 @@ TEST_F(LeapTableTest, ChangesBetweenTwoTimes) {
 }
 
 TEST_F(LeapTableTest, RowAppendedAtRunTimeCoversItsHalfYear) {
-  table.Get(TimeMs{0, 0});
   EXPECT_EQ(table.Set(TimeMsFromDate(2020, 3, 10), 18), 18u);
   const LeapRow row = table.Rows().back();
   EXPECT_EQ(std::tuple(row.begin, row.end),
@@ -55,16 +54,18 @@ TEST_F(LeapTableTest, RowAppendedAtRunTimeCoversItsHalfYear) {
   EXPECT_EQ(table.Get(TimeMsFromDate(2016, 3, 1)), 17u);
 }
 
-TEST_F(LeapTableTest, SetOnEmptyTableNeverLoadsBuiltIn) {
+// A first job's raw data registering a row before anything asked must not leave that row as
+// the whole table: the next job's query for another half-year still finds the built-in row.
+TEST_F(LeapTableTest, RowRegisteredFirstJoinsTheBuiltInRows) {
   EXPECT_EQ(table.Set(TimeMsFromDate(2020, 9, 10), 18), 18u);
-  ASSERT_EQ(table.Rows().size(), 1u);
-  EXPECT_EQ(table.Rows()[0].begin, TimeMsFromDate(2020, 7, 1).seconds);
-  EXPECT_EQ(table.Get(TimeMsFromDate(2016, 3, 1)), kLeapUnknown);
+  EXPECT_EQ(table.Rows().size(), 20u);
+  EXPECT_EQ(table.Get(TimeMsFromDate(2016, 3, 1)), 17u);
+  EXPECT_EQ(table.Get(TimeMsFromDate(2020, 12, 1)), 18u);
 }
 
 TEST_F(LeapTableTest, FullTableRefusesNewRows) {
-  for (int i = 0; i < 32; ++i)
-    ASSERT_EQ(table.Set(TimeMsFromDate(2000 + i, 2, 1), i), static_cast<uint32_t>(i));
+  for (int i = 0; i < 13; ++i)
+    ASSERT_EQ(table.Set(TimeMsFromDate(2020 + i, 2, 1), i), static_cast<uint32_t>(i));
   EXPECT_EQ(table.Set(TimeMsFromDate(2040, 2, 1), 40), kLeapUnknown);
   EXPECT_EQ(table.Rows().size(), 32u);
 }
@@ -78,7 +79,6 @@ TEST_F(LeapTableTest, JobSectionWithAnInvalidDateKeepsTheValidEntry) {
 }
 
 TEST_F(LeapTableTest, SectionsWithoutValidEntriesKeepTheOldTable) {
-  table.Get(TimeMs{0, 0});
   EXPECT_FALSE(ReadText("[LEAP_SEC]\nNum=3\n0=\n2=abc\n"));
   EXPECT_FALSE(ReadText("[LEAP_SEC]\nNum=0\n0=1990.0\n"));
   EXPECT_FALSE(ReadText("[JOB]\nNum=1\n0=1990.0\n"));

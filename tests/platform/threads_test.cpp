@@ -1,5 +1,9 @@
+// The platform's threads, semaphores and thread-local slots; on both OSes (the Windows build
+// runs this file too).
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -19,11 +23,13 @@ struct Gate {
 uint32_t WaitAtGate(void* argument) {
   auto* gate = static_cast<Gate*>(argument);
   gate->id = CurrentThreadId();
+#ifndef _WIN32  // Windows reserves stacks in its own granularity: their size is not checked
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
     pthread_attr_getstacksize(&attributes, &gate->stack_bytes);
     pthread_attr_destroy(&attributes);
   }
+#endif
   gate->open.Acquire();
   return 7;
 }
@@ -45,8 +51,10 @@ TEST(Thread, RunsWithItsStackReportsItsIdAndExitStatusOnlyAfterTheEnd) {
   EXPECT_TRUE(thread->HasEnded());
   EXPECT_EQ(thread->ExitStatus(), 7u);
   EXPECT_EQ(thread->id(), gate.id.load());
+#ifndef _WIN32
   EXPECT_GE(gate.stack_bytes, 0x10000u);
   EXPECT_LT(gate.stack_bytes, 0x40000u);
+#endif
 }
 
 TEST(WaitAnyThread, TimesOutWhileAllRunAndNamesTheOneThatEnded) {

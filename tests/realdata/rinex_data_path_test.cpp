@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -223,67 +224,50 @@ TEST(RinexConversion, MultiGnssFilesKeepEverySatelliteTheRecordsCanCarry) {
 
 // ---- malformed input
 
-class MalformedRinex : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (GnssDir().empty()) GTEST_SKIP() << "the real GNSS data is not present";
-    lines_ = FileLines(GnssDir() + "/07590920.05o");
-  }
-  std::string Write(const std::vector<std::string>& lines, const std::string& name = "bad.05o") {
+// Damaged text fails the conversion with the file and line of the damage, and leaves the
+// output's folder as it was: an earlier file under the output name stays.
+TEST(MalformedRinex, FailureNamesTheLineAndLeavesNoOutput) {
+  REQUIRE_GNSS_DATA();
+  struct Case {
+    bool navigation;  // the damage is in the navigation file
+    size_t line;      // 0-based
+    size_t at;
+    const char* text;
+    const char* where;
+  };
+  const Case cases[] = {
+      {false, 29, 2, "x.y.", "bad.05o:30:"},    // an observation line of the second epoch
+      {false, 40, 20, "abc", "bad.05o:41:"},    // the same, over an earlier output
+      {false, 0, 0, nullptr, "bad.05o:21:"},    // cut inside the first epoch
+      {true, 14, 10, "#####", "bad.05n:15:"}};  // an orbit line of the first record
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    ScratchDir scratch;
+    const std::string out = scratch.File("out.raw");
+    if (c.line == 40) WriteFile(out, "earlier");
+    std::vector<std::string> lines =
+        FileLines(GnssDir() + (c.navigation ? "/07590920.05n" : "/07590920.05o"));
+    if (c.text != nullptr)
+      lines[c.line].replace(c.at, std::strlen(c.text), c.text);
+    else
+      lines.resize(17 + 1 + 3);  // header, the first epoch line and three of its satellites
     std::string text;
     for (const std::string& l : lines)
       text += l + "\n";
-    return WriteFile(scratch_.File(name), text);
-  }
-  // Converts, expecting failure; the output's folder must hold nothing new afterwards.
-  std::string Fail(const std::string& obs, const std::vector<std::string>& navs = {}) {
-    const std::set<std::string> before = Names();
+    const std::string bad = WriteFile(scratch.File(c.navigation ? "bad.05n" : "bad.05o"), text);
+    const std::string obs = c.navigation ? GnssDir() + "/07590920.05o" : bad;
     std::vector<std::string> args = {"from-rinex", obs};
-    args.insert(args.end(), navs.begin(), navs.end());
-    args.insert(args.end(), {"-o", out_});
-    const ToolRun r = RunVoxraw(args, scratch_.path().string());
+    if (c.navigation) args.push_back(bad);
+    args.insert(args.end(), {"-o", out});
+    const auto before = std::distance(fs::directory_iterator(scratch.path()), {});
+    const ToolRun r = RunVoxraw(args, scratch.path().string());
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(Names(), before);
-    return r.err;
+    EXPECT_NE(r.err.find(c.where), std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), {}), before);
+    if (c.line == 40) {
+      EXPECT_EQ(ReadFile(out), "earlier");
+    }
   }
-  std::set<std::string> Names() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(scratch_.path()))
-      names.insert(e.path().filename().string());
-    return names;
-  }
-
-  ScratchDir scratch_;
-  std::string out_ = scratch_.File("out.raw");
-  std::vector<std::string> lines_;
-};
-
-TEST_F(MalformedRinex, BadNumberNamesItsLineAndLeavesNoOutput) {
-  // Line 30 (1-based) is an observation line of the second epoch.
-  lines_[29].replace(2, 4, "x.y.");
-  const std::string err = Fail(Write(lines_));
-  EXPECT_NE(err.find("bad.05o:30:"), std::string::npos) << err;
-}
-
-TEST_F(MalformedRinex, FileCutInsideAnEpochNamesItsLastLine) {
-  lines_.resize(17 + 1 + 3);  // header, the first epoch line and three of its eight satellites
-  const std::string err = Fail(Write(lines_));
-  EXPECT_NE(err.find("bad.05o:21:"), std::string::npos) << err;
-}
-
-TEST_F(MalformedRinex, FailureKeepsAnEarlierFileUnderTheOutputName) {
-  WriteFile(out_, "earlier");
-  lines_[40].replace(20, 3, "abc");
-  const std::string err = Fail(Write(lines_));
-  EXPECT_NE(err.find(":41:"), std::string::npos) << err;
-  EXPECT_EQ(ReadFile(out_), "earlier");
-}
-
-TEST_F(MalformedRinex, DamagedNavigationRecordNamesTheNavigationFile) {
-  std::vector<std::string> nav = FileLines(GnssDir() + "/07590920.05n");
-  nav[14].replace(10, 5, "#####");  // an orbit line of the first record
-  const std::string err = Fail(GnssDir() + "/07590920.05o", {Write(nav, "bad.05n")});
-  EXPECT_NE(err.find("bad.05n:15:"), std::string::npos) << err;
 }
 
 // ---- the precise orbit file

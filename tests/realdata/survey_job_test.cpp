@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <variant>
 
 #include "eval_run.h"
 #include "marks.h"
@@ -76,14 +75,6 @@ void ExpectRan(const SurveyRun& run) {
   ASSERT_FALSE(run.result.fault) << run.result.fault->what;
 }
 
-template <typename T>
-std::vector<T> Records(const tools::ReadResult& result) {
-  std::vector<T> out;
-  for (const tools::Record& r : result.records)
-    if (const T* body = std::get_if<T>(&r.body)) out.push_back(*body);
-  return out;
-}
-
 double BaselineOffset(const tools::VectorRec& v) {
   const Xyz expected = {k3040[0] - k0759[0], k3040[1] - k0759[1], k3040[2] - k0759[2]};
   return Distance({v.baseline[0], v.baseline[1], v.baseline[2]}, expected);
@@ -116,7 +107,7 @@ class SurveyJob : public ::testing::Test {
 std::unique_ptr<SurveyRun> SurveyJob::run_;
 
 TEST_F(SurveyJob, MeanSinglePointPositionOfEachStationLiesWithinTenMetresOfItsHeader) {
-  const auto occupations = Records<tools::OccupationRec>(run_->result);
+  const auto occupations = tools::RecordsOf<tools::OccupationRec>(run_->result);
   ASSERT_EQ(occupations.size(), 2u);
   for (const tools::OccupationRec& o : occupations) {
     const Xyz& header = o.occupation == 1 ? k0759 : k3040;
@@ -129,7 +120,7 @@ TEST_F(SurveyJob, MeanSinglePointPositionOfEachStationLiesWithinTenMetresOfItsHe
   }
   // The raw filter masks with the job's elevation mask (the static engine's default here).
   int masked = 0;
-  for (const tools::MessageRec& m : Records<tools::MessageRec>(run_->result))
+  for (const tools::MessageRec& m : tools::RecordsOf<tools::MessageRec>(run_->result))
     masked += m.text.find("(elevation mask 15 deg)") != std::string::npos ? 1 : 0;
   EXPECT_EQ(masked, 2);
 }
@@ -140,7 +131,7 @@ TEST_F(SurveyJob, MeanSinglePointPositionOfEachStationLiesWithinTenMetresOfItsHe
 // integers clearly: an offset mishandled in the geometry (the satellites move about 0.8 m of
 // range per millisecond) would leave metres in the double differences and no fix.
 TEST_F(SurveyJob, StaticBaselineFromEpochsTaggedMillisecondsApartFixesAndAgreesWithTheHeaders) {
-  const auto vectors = Records<tools::VectorRec>(run_->result);
+  const auto vectors = tools::RecordsOf<tools::VectorRec>(run_->result);
   ASSERT_EQ(vectors.size(), 1u);
   const tools::VectorRec& v = vectors[0];
   const double off = BaselineOffset(v);
@@ -165,7 +156,7 @@ TEST(SurveyJobThinned, EpochsTaggedOffTheMinuteStillThinToOneAMinute) {
   REQUIRE_REFERENCE_ENGINES();
   const auto run = RunSurvey("Interval=60\n");
   ASSERT_NO_FATAL_FAILURE(ExpectRan(*run));
-  const auto vectors = Records<tools::VectorRec>(run->result);
+  const auto vectors = tools::RecordsOf<tools::VectorRec>(run->result);
   ASSERT_EQ(vectors.size(), 1u);
   const tools::VectorRec& v = vectors[0];
   const double off = BaselineOffset(v);

@@ -41,45 +41,21 @@ void ExpectTime(const tools::RecTime& got, const TimeMs& want) {
   EXPECT_EQ(got.ms_of_day, Raw(want).ms_of_day);
 }
 
-uint16_t SatelliteFlags(uint16_t o, bool pair, bool timed) {
-  uint16_t f = pair ? 0x100 : 0;
-  const uint16_t bits[7][2] = {{0, 0x400}, {1, 1}, {2, 2}, {6, 6}, {3, 3}, {4, 4}, {5, 5}};
-  for (const auto& b : bits)
-    if (o & (1u << b[0])) f |= b[1];
-  if (o & 0x100) f |= 0x10;
-  if (o & 0x200) f |= 0x20;
-  if (timed && (o & 0x8000)) f |= 0x8000;
-  if (!timed && (o & 0x4000)) f |= 0x200;
-  return f;
-}
+// A satellite record with the record flags and the one- or two-byte satellite codes its case
+// must become.
+struct SatelliteWant {
+  uint16_t flags, code_a, code_b;
+};
 
-uint16_t OneByteCode(uint8_t v) {
-  if (v > 37) return (v - 37) | 0x80;
-  if (v >= 33) return (v - 32) | 0xC0;
-  return v;
-}
-
-uint16_t TwoByteCode(uint8_t v) {
-  if (v < 33) return v;
-  if (v <= 37) return (v - 32) | 0xC0;
-  if (v <= 61) return (v - 37) | 0x80;
-  if (v <= 98) return (v - 61) | 0x140;
-  if (v <= 128) return (v - 98) | 0x100;
-  if (v <= 149) return (v - 128) | 0x40;
-  return 0;
-}
-
-void ExpectSatellite(const Record& r, const CopyCase& c, uint32_t seed, uint16_t counter) {
+void ExpectSatellite(const Record& r, const CopyCase& c, uint32_t seed, uint16_t counter,
+                     const SatelliteWant& want) {
   SCOPED_TRACE("copy kind " + std::to_string(c.kind) + " seed " + std::to_string(seed));
   const uint8_t kinds[12] = {0, 0, 0, 0, 0, 39, 0, 0, 38, 0, 52, 55};
   ASSERT_EQ(r.kind, kinds[c.kind]);
   const auto& s = std::get<tools::SatelliteRec>(r.body);
   const bool timed = c.kind == 5 || c.kind == 10;
-  const bool wide = c.kind == 10 || c.kind == 11;
-  const auto code = [wide](uint8_t v) { return wide ? TwoByteCode(v) : OneByteCode(v); };
   EXPECT_EQ(std::tuple(s.flags, s.plot_counter, s.code_a, s.code_b, s.timed),
-            std::tuple(SatelliteFlags(c.obs_flags, c.b != 0, timed), counter, code(c.a), code(c.b),
-                       timed));
+            std::tuple(want.flags, counter, want.code_a, want.code_b, timed));
   if (timed) {
     const vox_CopyDataRec in = Satellite(c.obs_flags, c.a, c.b, seed);
     ExpectTime(s.time1, in.satellite.time1);
@@ -228,8 +204,10 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
   const auto& start = std::get<tools::SolutionStartRec>(r[0].body);
   EXPECT_EQ(std::tuple(start.type, start.flags), std::tuple(2u, 0xE5FFFFFFu));
   // Satellite records: kind 9 raised the plot counter of the task's writer to 1.
+  const SatelliteWant satellites[4] = {
+      {0x8511, 0x86, 0xC3}, {0x226, 4, 0}, {0x8107, 0x101, 0x42}, {0x306, 0x148, 0x83}};
   for (uint32_t k = 0; k < 4; ++k)
-    ExpectSatellite(r[1 + k], kCopyCases[k], k + 1, 1);
+    ExpectSatellite(r[1 + k], kCopyCases[k], k + 1, 1, satellites[k]);
 
   // Vector 1 before its span, then reversed and unsolved with the extra value, then the
   // conflicting solution (baseline rms above 1 m + 10 ppm: 0x40000000).
@@ -276,8 +254,8 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
   const auto& thread_start = std::get<tools::SolutionStartRec>(r[19].body);
   EXPECT_EQ(std::tuple(thread_start.type, thread_start.flags),
             std::tuple(3u, 0x12345678u & 0xE5FFFFFFu));
-  ExpectSatellite(r[20], kThreadCases[0], 50, 0);
-  ExpectSatellite(r[21], kThreadCases[1], 51, 0);
+  ExpectSatellite(r[20], kThreadCases[0], 50, 0, {0x130, 0x164, 0x54});
+  ExpectSatellite(r[21], kThreadCases[1], 51, 0, {0x400, 0xDB, 0});
   ExpectPlotLine(r[22], 1, kThreadLine, 0x100 | 0x400 | 1, 320 + 3, 320 + 4);
   ExpectPlotEpoch(r[23], 1, kPlotTime + 9.0, {{5, 5.5f}});
 }

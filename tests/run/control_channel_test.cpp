@@ -74,9 +74,19 @@ TEST(ControlChannelTest, StaleHandlesFindNothing) {
 TEST(ControlChannelTest, ElapsedIsNowMinusStartWhileATaskExistsElseTheJobsLength) {
   const uint64_t w = OpenControlWindow();
   const GpsWeekTime now = LocalGpsWeekTime();
-  StoreJobStart(AddSeconds(now, -90.4));
-  StoreJobEnd(AddSeconds(now, -30.0));
-  EXPECT_EQ(SendControlCommand(w, kCommandElapsed, 0), 60u);  // truncated seconds
+  const int64_t mono = MonotonicMs();
+  // Spans in milliseconds, truncated to seconds only at the end: a whole-second clock (or a
+  // day fraction in single precision) read 1.6 s as 0 and 0.2 s as 1.
+  const struct {
+    int64_t start_ms, end_ms;
+    uint32_t seconds;
+  } spans[] = {{-90400, -30000, 60}, {-1600, 0, 1}, {-200, 0, 0}, {-999, 0, 0}, {-1000, 0, 1}};
+  for (const auto& span : spans) {
+    StoreJobStart(now, mono + span.start_ms);
+    StoreJobEnd(now, mono + span.end_ms);
+    EXPECT_EQ(SendControlCommand(w, kCommandElapsed, 0), span.seconds) << span.start_ms;
+  }
+  StoreJobStart(now, mono - 90400);
   TTask task;
   TheRun().current_task.store(&task);
   const uint32_t running = SendControlCommand(w, kCommandElapsed, 0);

@@ -54,13 +54,12 @@ class EngineStepsTest : public ::testing::Test {
   }
 
   // A job of n occupations, each on a point of its own, run with the given keys.
-  std::string Job(int occupations, const std::string& keys) {
-    std::string text = test::JobText("Sched", result_,
-                                     "RawfiltPath=" ENGINE_DIR
-                                     "test_schedule.eng\n"
-                                     "NumPoints=" +
-                                         std::to_string(occupations) + "\nNumOccups=" +
-                                         std::to_string(occupations) + "\n" + keys);
+  std::string Job(int occupations, const std::string& keys,
+                  const std::string& raw_filter = "test_schedule.eng") {
+    std::string text = test::JobText(
+        "Sched", result_,
+        "RawfiltPath=" ENGINE_DIR + raw_filter + "\nNumPoints=" + std::to_string(occupations) +
+            "\nNumOccups=" + std::to_string(occupations) + "\n" + keys);
     for (int n = 1; n <= occupations; ++n) {
       const std::string k = std::to_string(n);
       text += "[POINT:" + k + "]\nName=P" + k + "\n[OCCUP:" + k + "]\nPoint=" + k + "\n";
@@ -92,15 +91,24 @@ class EngineStepsTest : public ::testing::Test {
     return out;
   }
 
-  static constexpr const char* kSettings[] = {"SCHED_SLOW_MS",      "SCHED_THROW_OCC",
-                                              "SCHED_FAULT_OCC",    "SCHED_STACK_KB",
-                                              "SCHED_GROUP_RESULT", "SCHED_GROUP_FAIL"};
+  static constexpr const char* kSettings[] = {
+      "SCHED_SLOW_MS",  "SCHED_THROW_OCC",    "SCHED_FAULT_OCC", "SCHED_DIVIDE_OCC",
+      "SCHED_STACK_KB", "SCHED_GROUP_RESULT", "SCHED_GROUP_FAIL"};
   test::ScratchDir scratch_;
   test::TempDirEnv temp_{scratch_, false};
   std::string result_ = scratch_.File("sched.res");
   std::string record_ = scratch_.File("calls.txt");
   TTask task_;
 };
+
+// The texts of the error messages (stored type 5) of a result file.
+std::vector<std::string> Errors(const std::string& result_path) {
+  std::vector<std::string> out;
+  for (const test::ResultRecord& r : test::ReadResultRecords(result_path))
+    if (r.kind == 29 && (r.payload[0] & VOX_MSG_RECORD_TYPE_MASK) == VOX_MSG_RECORD_ERROR)
+      out.push_back(test::MessageText(r));
+  return out;
+}
 
 size_t OccupationRecords(const std::vector<std::string>& records) {
   return std::count_if(records.begin(), records.end(),
@@ -298,16 +306,70 @@ TEST_F(EngineStepsTest, MultiSiteKinematicJobsRunTheStaticEngineFirstAndStopOnIt
   }
 }
 
-TEST_F(EngineStepsTest, AGroupCallThatThrowsOrFaultsFailsTheStepAndNotTheProcess) {
-  for (const char* fail : {"1", "2"}) {
-    SCOPED_TRACE(fail);
-    setenv("SCHED_GROUP_FAIL", fail, 1);
-    TTask task;
-    ASSERT_TRUE(Prepare(Job(1, EngineKeys("1", "1", false)), task));
-    EXPECT_FALSE(RunEngineStep(task));
-    EXPECT_EQ(task.current_engine.load(), nullptr);
-    EXPECT_TRUE(task.result_file.Close());
+// Every way an engine call can fail leaves one error message naming the engine, the call,
+// what it worked on and why; an occupation's message lands in its own block, right after
+// what the call wrote before failing, also from a worker's thread writer.
+TEST_F(EngineStepsTest, EachEngineFaultKindLeavesAnErrorRecord) {
+  struct Case {
+    const char* setting;  // SCHED_* setting (value "2" for occupations), or an engine file
+    const char* value;
+    bool group;
+    std::string expected;  // the error message starts with it
+  };
+  const std::string occ = "engine 'test_schedule.eng': ProcessOccupation on occupation 2 failed: ";
+  const std::string group = "engine 'test_schedule.eng': ProcessGroup on the job failed: ";
+  const std::string missing = "the library does not export it";
+  for (const Case& c :
+       {Case{"SCHED_THROW_OCC", "2", false, occ + "exception: schedule engine: asked to throw"},
+        Case{"SCHED_FAULT_OCC", "2", false, occ + "invalid memory access"},
+        Case{"SCHED_DIVIDE_OCC", "2", false, occ + "floating-point"},
+        Case{"test_bare.dll", "", false,
+             "engine 'test_bare.dll': ProcessOccupation on every occupation failed: " + missing},
+        Case{"SCHED_GROUP_FAIL", "1", true, group + "exception: schedule engine: group call"},
+        Case{"SCHED_GROUP_FAIL", "2", true, group + "invalid memory access"},
+        Case{"SCHED_GROUP_FAIL", "3", true, group + "floating-point"},
+        Case{"SCHED_GROUP_RESULT", "3", true, group + "it returned 3"},
+        Case{"SCHED_GROUP_RESULT", "0", true, group + "it returned 0"},
+        Case{"test_bare.dll", "", true,
+             "engine 'test_bare.dll': ProcessGroup on the job failed: " + missing}}) {
+    for (const char* cpus : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.setting) + "=" + c.value + " NumCPUs=" + cpus);
+      for (const char* name : kSettings)
+        unsetenv(name);
+      const bool bare = std::string(c.setting) == "test_bare.dll";
+      if (!bare) setenv(c.setting, c.value, 1);
+      std::string keys = std::string("NumCPUs=") + cpus + "\n";
+      if (c.group)
+        keys = "Type=1\nNumCPUs=1\nEnginePath=" ENGINE_DIR +
+               std::string(bare ? c.setting : "test_schedule.eng") + "\n";
+      TTask task;
+      ASSERT_TRUE(Prepare(Job(3, keys, !c.group && bare ? c.setting : "test_schedule.eng"), task));
+      EXPECT_EQ(c.group ? RunEngineStep(task) : !RunRawFilterStep(task).ok(), false);
+      EXPECT_TRUE(task.result_file.Close());
+      const std::vector<std::string> errors = Errors(result_);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_EQ(errors[0].substr(0, c.expected.size()), c.expected) << errors[0];
+      if (!c.group && !bare) {
+        const std::vector<std::string> records = Summary(result_);
+        const auto at = std::find(records.begin(), records.end(), "msg begin 2");
+        ASSERT_NE(at, records.end());
+        EXPECT_EQ(at[1], "msg " + errors[0]);
+      }
+      if (c.group) break;  // a group call always runs on the job thread
+    }
   }
+}
+
+TEST_F(EngineStepsTest, ARawFilterThatCannotBeLoadedFailsTheStepAndSaysWhyBetweenItsMarkers) {
+  ASSERT_TRUE(Prepare(Job(2, "NumCPUs=1\n", "no_such_filter.dll")));
+  const Status ran = RunRawFilterStep(task_);
+  ASSERT_FALSE(ran.ok());
+  const std::string reason =
+      "raw filter cannot be loaded: engine '" ENGINE_DIR "no_such_filter.dll'";
+  EXPECT_EQ(ran.message().substr(0, reason.size()), reason);
+  EXPECT_EQ(Finish(), (std::vector<std::string>{"msg RawFilter", "msg " + ran.message(),
+                                                "msg RawFilter - OK", "msg "}));
+  EXPECT_EQ(Errors(result_), std::vector<std::string>{ran.message()});
 }
 
 }  // namespace

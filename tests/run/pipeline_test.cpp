@@ -16,6 +16,9 @@
 namespace vox {
 namespace {
 
+// A raw filter that loads (a job whose raw filter cannot be loaded fails).
+#define RAW_FILTER "RawfiltPath=" VOX_TEST_ENGINE_DIR "/test_schedule.eng\n"
+
 std::vector<uint32_t> g_progress;
 void Record(void*, uint32_t code, uint32_t value) {
   if (code == kCallbackProgress) g_progress.push_back(value);
@@ -54,12 +57,54 @@ class PipelineTest : public ::testing::Test {
 
 TEST_F(PipelineTest, FinishedJobReadsProgress99WithoutTellingTheHost) {
   const std::string result = scratch_.File("a.res");
-  EXPECT_EQ(RunText(test::JobText("A", result)), 0u);
+  EXPECT_EQ(RunText(test::JobText("A", result, RAW_FILTER)), 0u);
   EXPECT_EQ(TheRun().progress.load(), 99u);
   EXPECT_TRUE(g_progress.empty());
   EXPECT_EQ(CurrentTask(), nullptr);
   EXPECT_FALSE(ControlWindowIsOpen(window_));
   EXPECT_FALSE(EngineLogIsOpen());
+}
+
+TEST_F(PipelineTest, ARawFilterThatCannotBeLoadedEndsWith6AndTheClosedResultFileSaysWhy) {
+  const std::string result = scratch_.File("r.res");
+  EXPECT_EQ(RunText(test::JobText("R", result, "RawfiltPath=/nowhere/rf.dll\n")), 6u);
+  const std::string reason = "raw filter cannot be loaded: engine '/nowhere/rf.dll': ";
+  EXPECT_EQ(outcome_.failure.message().substr(0, reason.size()), reason);
+  std::vector<std::string> messages;
+  const auto records = test::ReadResultRecords(result);
+  for (const test::ResultRecord& r : records)
+    if (r.kind == 29) messages.push_back(test::MessageText(r));
+  EXPECT_EQ(messages, (std::vector<std::string>{"RawFilter", outcome_.failure.message(),
+                                                "RawFilter - OK", ""}));
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().kind, 0);
+}
+
+// Trusted engine folders: a raw filter or an engine outside them ends the job with 6 and
+// says why; inside them, or with no list, the job runs.
+TEST_F(PipelineTest, LibrariesOutsideTheTrustedFoldersEndTheJobWith6) {
+  const std::string engine = "Type=1\nEnginePath=" VOX_TEST_ENGINE_DIR "/test_schedule.eng\n";
+  const struct {
+    const char* folders;  // null: unset
+    std::string extra;
+    uint32_t exit_code;
+  } cases[] = {{nullptr, RAW_FILTER, 0},
+               {VOX_TEST_ENGINE_DIR, RAW_FILTER, 0},
+               {"/nowhere", RAW_FILTER, 6},
+               {"/nowhere", engine, 6}};
+  for (const auto& c : cases) {
+    if (c.folders != nullptr) {
+      ::setenv("VOX_ENGINE_DIRS", c.folders, 1);
+    } else {
+      ::unsetenv("VOX_ENGINE_DIRS");
+    }
+    EXPECT_EQ(RunText(test::JobText("T", scratch_.File("t.res"), c.extra)), c.exit_code) << c.extra;
+    if (c.exit_code != 0) {
+      EXPECT_NE(outcome_.failure.message().find("': refused: "), std::string::npos)
+          << outcome_.failure.message();
+    }
+  }
+  ::unsetenv("VOX_ENGINE_DIRS");
 }
 
 TEST_F(PipelineTest, BreakRequestedDuringTheRunEndsWith10AfterAProperClose) {
@@ -73,9 +118,10 @@ TEST_F(PipelineTest, BreakRequestedDuringTheRunEndsWith10AfterAProperClose) {
 }
 
 TEST_F(PipelineTest, FileJobsWithCrLfAndLfLineEndsRunAlike) {
-  const std::string lf = test::WriteFile(scratch_.File("lf.job"), test::JobText("L", "lf.res"));
-  const std::string crlf =
-      test::WriteFile(scratch_.File("crlf.job"), "[JOB]\r\nName=L\r\nResultPath=crlf.res\r\n");
+  const std::string lf =
+      test::WriteFile(scratch_.File("lf.job"), test::JobText("L", "lf.res", RAW_FILTER));
+  const std::string crlf = test::WriteFile(scratch_.File("crlf.job"),
+                                           "[JOB]\r\nName=L\r\nResultPath=crlf.res\r\n" RAW_FILTER);
   EXPECT_EQ(RunFile(lf), 0u);
   EXPECT_EQ(RunFile(crlf), 0u);
   EXPECT_EQ(test::ReadFile(scratch_.File("lf.res")), test::ReadFile(scratch_.File("crlf.res")));
@@ -107,6 +153,26 @@ TEST_F(PipelineTest, UnreadableEmptyOrUnsubstitutableJobFileEndsWith5AndLeavesWi
   CloseControlWindow(window_);
 }
 
+// A job file saved with a byte-order mark runs, and what it gets wrong reaches the result
+// file as warning messages and the engine log, each naming the file and line.
+TEST_F(PipelineTest, ByteOrderMarkJobRunsAndItsMistakesBecomeWarningRecords) {
+  const std::string job =
+      test::WriteFile(scratch_.File("bom.job"),
+                      "\xEF\xBB\xBF[JOB]\nName=W\nResultPath=$(OUT)w.res\nNumPoints=1\n" RAW_FILTER
+                      "[POINT:1]\nPosx=1\n");
+  ASSERT_EQ(RunFile(job), 0u);
+  std::vector<std::string> warnings;
+  for (const test::ResultRecord& record : test::ReadResultRecords(scratch_.File("w.res")))
+    if (record.kind == 29 && record.payload[0] == 4) warnings.push_back(test::MessageText(record));
+  const std::vector<std::string> expected = {
+      job + " line 3: $(OUT) names no variable of the run; replaced by nothing",
+      job + " line 7: unknown key Posx in [POINT:1] is ignored; did you mean PosX?"};
+  EXPECT_EQ(warnings, expected);
+  const std::string log = temp_.EngineLogTexts().back();
+  for (const std::string& warning : expected)
+    EXPECT_NE(log.find("Warning: " + warning + "\n"), std::string::npos) << log;
+}
+
 // Whatever becomes of a run, the previous file at its result path is replaced by a file the
 // run closed (failures included: their messages are in it) or stays byte for byte; nothing
 // the run made is left beside it.
@@ -118,15 +184,18 @@ TEST_F(PipelineTest, APreviousResultIsReplacedWholeOrKept) {
     std::string sections;
     uint32_t exit_code;
     std::string reason;
+    uint32_t system_code;  // of the call that failed, when a system call did
   } cases[] = {
-      {"done", nullptr, "", 0, ""},
+      {"done", nullptr, "", 0, "", 0},
       {"unusable data", nullptr, "NumFiles=1\n[FILE:1]\nName=" + scratch_.File("no.raw"), 8,
-       "raw file"},
-      {"full disk", [](test::FaultyFiles& f) { f.LimitFileSize(40); }, "", 11, "cannot write"},
+       "raw file", 0},
+      // The reason is the full disk, taken at the write that failed, long before the close.
+      {"full disk", [](test::FaultyFiles& f) { f.LimitFileSize(40); }, "", 11,
+       "result file '" + result + "': cannot write", test::ErrorOf(test::FileCall::kWrite)},
       {"refused rename", [](test::FaultyFiles& f) { f.Fail(test::FileCall::kRename); }, "", 11,
-       "cannot replace the previous file"},
+       "cannot replace the previous file", test::ErrorOf(test::FileCall::kRename)},
       {"another run", [](test::FaultyFiles& f) { f.Fail(test::FileCall::kLock); }, "", 7,
-       "result file '" + result + "': in use by another run"},
+       "result file '" + result + "': in use by another run", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +207,7 @@ TEST_F(PipelineTest, APreviousResultIsReplacedWholeOrKept) {
     }
     EXPECT_NE(outcome_.failure.message().find(c.reason), std::string::npos)
         << outcome_.failure.message();
+    if (c.system_code != 0) EXPECT_EQ(outcome_.failure.system_code(), c.system_code);
     if (c.exit_code == 0 || c.exit_code == 8)
       EXPECT_EQ(test::ReadResultRecords(result).back().kind, 0);
     else

@@ -124,12 +124,13 @@ TEST_F(VoxRunTest, CtrlCBreaksTheJob) {
 TEST_F(VoxRunTest, ABusyResultPathIsRefusedAndAKilledRunKeepsThePreviousResult) {
   const std::string result = scratch_.File("r.res"), entered = scratch_.File("entered");
   vox::test::WriteFile(result, "previous results");
-  const std::string job = vox::test::WriteFile(
-      scratch_.File("hang.job"),
-      vox::test::JobText("Hang", result,
-                         "Type=1\nEnginePath=" VOX_FAULT_ENGINE "\nRawfiltPath=" VOX_FAULT_ENGINE
-                         "\nFaultMode=hang\nFaultRecord=" +
-                             entered + "\n"));
+  const std::string job =
+      vox::test::WriteFile(scratch_.File("hang.job"),
+                           vox::test::JobText("Hang", result,
+                                              "Type=1\nEnginePath=" VOX_TEST_ENGINE_DIR
+                                              "/test_probe.eng\nRawfiltPath=" VOX_TEST_ENGINE_DIR
+                                              "/test_schedule.eng\nProbeFault=hang\nProbeOut=" +
+                                                  entered + "\n"));
   VoxRun first({"--quiet", job});
   for (int i = 0; i < 3000 && !std::filesystem::exists(entered); ++i)
     usleep(10000);

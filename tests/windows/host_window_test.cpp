@@ -58,7 +58,8 @@ std::string WriteJob(const std::string& name) {
   const std::string path = folder + name + ".job";
   const std::string text = "[JOB]\r\nName=" + name + "\r\nResultPath=" + name +
                            ".res\r\nType=1\r\nEnginePath=" SLOW_ENGINE
-                           "\r\nNumPoints=2\r\nNumVectors=1\r\n[POINT:1]\r\nName=P1\r\n"
+                           "\r\nProbeSlowMs=125\r\nProbeHonourBreak=1\r\n"
+                           "NumPoints=2\r\nNumVectors=1\r\n[POINT:1]\r\nName=P1\r\n"
                            "[POINT:2]\r\nName=P2\r\n[VECTOR:1]\r\nPoints=1,2\r\n";
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);

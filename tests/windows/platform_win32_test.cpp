@@ -1,12 +1,12 @@
 // The win32 platform layer on the system's own services, under the cases where Windows
 // behaves differently from POSIX: temporary names, sharing, mapping, volumes, error texts,
-// code pages, the floating-point control word and the fault guard.
+// code pages, the floating-point control word and the fault guard. (Threads, and the file
+// layer's common cases, are checked by the shared tests of tests/platform.)
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <float.h>
 
-#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -18,58 +18,6 @@ namespace {
 
 std::string Name(const std::string& path) {
   return path.substr(path.find_last_of("\\/") + 1);
-}
-
-// ---------------------------------------------------------------- threads and slots
-
-uint32_t ReturnArgument(void* argument) {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(argument));
-}
-
-TEST(Win32Threads, ExitStatusIsStillActiveUntilTheEndAndWaitAnyFindsTheEndedOne) {
-  Semaphore gate(false);
-  auto blocked = StartThread(
-      [](void* g) -> uint32_t {
-        static_cast<Semaphore*>(g)->Acquire();
-        return 3;
-      },
-      &gate, 0x10000);
-  auto quick = StartThread(ReturnArgument, reinterpret_cast<void*>(uintptr_t{42}), 0x10000);
-  ASSERT_TRUE(blocked && quick);
-  EXPECT_NE(blocked->id(), quick->id());
-  Thread* both[] = {blocked.get(), nullptr, quick.get()};
-  EXPECT_EQ(WaitAnyThread(both, 3, 5000), 2);
-  EXPECT_EQ(quick->ExitStatus(), 42u);
-  EXPECT_EQ(blocked->ExitStatus(), 259u);
-  EXPECT_FALSE(blocked->Wait(20));
-  gate.Release();
-  EXPECT_TRUE(blocked->Wait(5000));
-  EXPECT_EQ(blocked->ExitStatus(), 3u);
-  gate.Release();
-  gate.Release();  // absorbed: the semaphore is binary
-  EXPECT_TRUE(gate.TryAcquire(0));
-  EXPECT_FALSE(gate.TryAcquire(0));
-}
-
-std::atomic<int> g_released{0};
-
-TEST(Win32Threads, SlotValuesAreReleasedWhenTheirThreadEnds) {
-  ThreadLocalSlot slot([](void* value) {
-    if (value != nullptr) g_released.fetch_add(1);
-  });
-  g_released = 0;
-  auto thread = StartThread(
-      [](void* s) -> uint32_t {
-        auto* own = static_cast<ThreadLocalSlot*>(s);
-        own->Set(own);
-        return own->Get() == own ? 0 : 1;
-      },
-      &slot, 0x10000);
-  ASSERT_TRUE(thread);
-  ASSERT_TRUE(thread->Wait(5000));
-  EXPECT_EQ(thread->ExitStatus(), 0u);
-  EXPECT_EQ(g_released.load(), 1);
-  EXPECT_EQ(slot.Get(), nullptr);  // this thread never set one
 }
 
 // ---------------------------------------------------------------- files

@@ -152,4 +152,19 @@ ReadResult ReadResultBytes(std::span<const uint8_t> bytes);
 // Reads and decodes a file; a file that cannot be read is a fault at offset 0.
 ReadResult ReadResultFile(const std::string& path);
 
+// The bodies of the records of one kind, in file order: RecordsOf<VectorRec>(file).
+template <typename T>
+std::vector<T> RecordsOf(const ReadResult& file) {
+  std::vector<T> out;
+  for (const Record& r : file.records)
+    if (const T* body = std::get_if<T>(&r.body)) out.push_back(*body);
+  return out;
+}
+
+// Whether the file was read without a fault up to its end record: a file closed whole.
+inline bool EndsWhole(const ReadResult& file) {
+  return !file.fault && !file.records.empty() &&
+         std::holds_alternative<EndRec>(file.records.back().body);
+}
+
 }  // namespace vox::tools

@@ -51,7 +51,7 @@ const char* ExitMeaning(uint32_t code) {
     case VOX_EXIT_JOB_FILE:
       return "job file cannot be read, or a $( is not closed";
     case VOX_EXIT_PARSE:
-      return "job file cannot be parsed, or its engine cannot be loaded";
+      return "job file cannot be parsed, or its engine or raw filter cannot be loaded";
     case VOX_EXIT_RESULT_FILE:
       return "result file cannot be opened";
     case VOX_EXIT_PREPARATION:
@@ -83,7 +83,7 @@ const char* kDescription =
     "job's exit code:\n"
     "   0  job done, result file complete\n"
     "   5  job file cannot be read, or a $( is not closed\n"
-    "   6  job file cannot be parsed, or its engine cannot be loaded\n"
+    "   6  job file cannot be parsed, or its engine or raw filter cannot be loaded\n"
     "   7  result file cannot be opened\n"
     "   8  data preparation failed\n"
     "   9  job thread cannot be started\n"

@@ -32,6 +32,11 @@ int main(int argc, char** argv) {
   app.add_option("--job-type", o.job_type, "Type key of the job (1 static, 2 or 3 kinematic)")
       ->check(CLI::Range(1, 3))
       ->capture_default_str();
+  app.add_option("--rover-tec", o.rover_extra_tec,
+                 "vertical TEC (TECU) the rovers see on top of the base's ionosphere")
+      ->check(CLI::Range(-5.0, 50.0))
+      ->capture_default_str();
+  app.add_flag("--l5", o.l5, "the receivers track L5 as a third frequency");
   CLI11_PARSE(app, argc, argv);
 
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;

@@ -11,6 +11,9 @@ constexpr double kPi = std::numbers::pi;
 constexpr double kLambda1 = kC / VOX_GPS_L1_HZ;
 constexpr double kLambda2 = kC / VOX_GPS_L2_HZ;
 constexpr double kGamma = (VOX_GPS_L1_HZ / VOX_GPS_L2_HZ) * (VOX_GPS_L1_HZ / VOX_GPS_L2_HZ);
+constexpr double kL5Hz = 1176.45e6;
+constexpr double kLambda5 = kC / kL5Hz;
+constexpr double kGamma5 = (VOX_GPS_L1_HZ / kL5Hz) * (VOX_GPS_L1_HZ / kL5Hz);
 }  // namespace
 
 ReceiverClock::ReceiverClock(uint64_t seed, double t0) : rng_(seed), t_(t0) {
@@ -28,8 +31,12 @@ double ReceiverClock::At(double t) {
   return offset_ + drift_ * (t - t_);
 }
 
-ReceiverSim::ReceiverSim(uint64_t seed, double t0, double zenith_wet)
-    : rng_(seed), clock_(seed * 0x9E3779B97F4A7C15ull + 1, t0), zenith_wet_(zenith_wet) {}
+ReceiverSim::ReceiverSim(uint64_t seed, double t0, double zenith_wet, double extra_tec, bool l5)
+    : rng_(seed),
+      rng5_(l5 ? std::optional<Random>(seed ^ 0x4C35u) : std::nullopt),
+      clock_(seed * 0x9E3779B97F4A7C15ull + 1, t0),
+      zenith_wet_(zenith_wet),
+      extra_tec_(extra_tec) {}
 
 double SimTroposphere(const voxeng::Geodetic& place, double elevation, double zenith_wet) {
   // Standard pressure at the height, Saastamoinen hydrostatic zenith delay, and a mapping
@@ -42,7 +49,8 @@ double SimTroposphere(const voxeng::Geodetic& place, double elevation, double ze
   return (zhd + zenith_wet) * map;
 }
 
-double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double azimuth, double t) {
+double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double azimuth, double t,
+                       double extra_tec) {
   // Thin shell at 350 km: pierce point, then a daytime cosine bump of vertical TEC over a
   // night-time floor, varying with local time and latitude.
   const double re = 6371e3, hs = 350e3;
@@ -54,7 +62,8 @@ double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double a
   const double lon = place.lon + psi * std::sin(azimuth) / std::cos(lat);
   const double local_hours = std::fmod(t / 3600.0 + lon * 12.0 / kPi + 240.0, 24.0);
   const double day = std::cos(2 * kPi * (local_hours - 14.0) / 24.0);
-  const double vtec = 6.0 + 18.0 * std::max(day, 0.0) * std::cos(lat) * std::cos(lat);  // TECU
+  const double vtec =
+      6.0 + 18.0 * std::max(day, 0.0) * std::cos(lat) * std::cos(lat) + extra_tec;  // TECU
   const double slant = 1.0 / std::cos(zp);
   return 40.3e16 * vtec * slant / (VOX_GPS_L1_HZ * VOX_GPS_L1_HZ);
 }
@@ -95,10 +104,11 @@ bool ReceiverSim::Observe(const SimSatellite& sat, double t_tag, const Vec3& ant
     arc.mp_period[0] = rng_.Uniform(180, 600);
     arc.mp_period[1] = rng_.Uniform(40, 120);
   }
+  if (fresh && rng5_) arc.n5 = rng5_->Integer(-200000, 200000);
   out.new_arc = fresh;
   const voxeng::Geodetic place = voxeng::EcefToGeodetic(antenna);
   const double tropo = SimTroposphere(place, look.elevation, zenith_wet_);
-  const double iono = SimIonosphereL1(place, look.elevation, look.azimuth, t_receive);
+  const double iono = SimIonosphereL1(place, look.elevation, look.azimuth, t_receive, extra_tec_);
   const double s = std::sin(look.elevation);
   // Multipath: two slow sinusoids per arc, stronger near the horizon.
   const double mp_scale = std::min(1.0 / s, 4.0);
@@ -114,6 +124,12 @@ bool ReceiverSim::Observe(const SimSatellite& sat, double t_tag, const Vec3& ant
       common + kGamma * kC * sat.tgd + kGamma * iono + 1.2 * mp + 1.3 * code_sigma * rng_.Gauss();
   out.l1 = (common - iono + mp_phase + phase_sigma * rng_.Gauss()) / kLambda1 + arc.n1;
   out.l2 = (common - kGamma * iono + mp_phase + phase_sigma * rng_.Gauss()) / kLambda2 + arc.n2;
+  if (rng5_) {
+    out.p5 = common + kGamma5 * kC * sat.tgd + kGamma5 * iono + 1.1 * mp +
+             0.8 * code_sigma * rng5_->Gauss();
+    out.l5 =
+        (common - kGamma5 * iono + mp_phase + phase_sigma * rng5_->Gauss()) / kLambda5 + arc.n5;
+  }
   out.cn0 = static_cast<uint8_t>(std::lround(32.0 + 18.0 * s));
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "geodesy.h"
 #include "sim_orbits.h"
@@ -28,6 +29,7 @@ struct Observables {
   double elevation = 0;   // rad
   double p1 = 0, p2 = 0;  // m
   double l1 = 0, l2 = 0;  // cycles
+  double p5 = 0, l5 = 0;  // L5 code (m) and phase (cycles), when the receiver tracks it
   uint8_t cn0 = 0;        // dB-Hz
   bool new_arc = false;   // the ambiguities were (re)drawn at this epoch
 };
@@ -36,7 +38,10 @@ struct Observables {
 // multipath phases, so that successive epochs are consistent.
 class ReceiverSim {
  public:
-  ReceiverSim(uint64_t seed, double t0, double zenith_wet);
+  // extra_tec: vertical TEC (TECU) this receiver sees on top of the shared ionosphere.
+  // l5: the receiver also tracks L5 (its noise and ambiguities come from a generator of their
+  // own, so that L1 and L2 stay what they are without it).
+  ReceiverSim(uint64_t seed, double t0, double zenith_wet, double extra_tec = 0, bool l5 = false);
 
   // Observables at receiver time tag t_tag for an antenna at `antenna`; false when the
   // satellite is below the elevation mask (its arc then ends).
@@ -47,19 +52,21 @@ class ReceiverSim {
 
  private:
   struct Arc {
-    int64_t n1 = 0, n2 = 0;
+    int64_t n1 = 0, n2 = 0, n5 = 0;
     double mp_phase[4] = {};
     double mp_period[2] = {};
   };
   Random rng_;
+  std::optional<Random> rng5_;
   ReceiverClock clock_;
-  double zenith_wet_;
+  double zenith_wet_, extra_tec_;
   double last_clock_t_ = -1, clock_offset_ = 0;
   std::map<unsigned, Arc> arcs_;
 };
 
 // Signal delays, shared by all receivers (they describe the atmosphere, not the receiver).
 double SimTroposphere(const voxeng::Geodetic& place, double elevation, double zenith_wet);
-double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double azimuth, double t);
+double SimIonosphereL1(const voxeng::Geodetic& place, double elevation, double azimuth, double t,
+                       double extra_tec = 0);
 
 }  // namespace voxsim

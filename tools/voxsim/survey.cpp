@@ -13,8 +13,9 @@ namespace voxsim {
 namespace {
 
 constexpr double kDeg = std::numbers::pi / 180.0;
-constexpr double kToeSpacing = 7200;  // broadcast sets every two hours
-constexpr double kFitHalf = 7200;     // a set is broadcast from two hours before its toe
+constexpr double kToeSpacing = 7200;   // broadcast sets every two hours
+constexpr double kFitHalf = 7200;      // a set is broadcast from two hours before its toe
+constexpr uint8_t kSignalGpsL5Q = 83;  // the signal code of GPS L5 (quadrature channel)
 
 int64_t DaysFromCivil(int y, int m, int d) {  // days since 1970-01-01
   y -= m <= 2;
@@ -95,6 +96,7 @@ struct ReceiverFile {
   std::string file;
   std::string serial;
   double zenith_wet;
+  double extra_tec;
   uint64_t seed;
   bool moving;
   const Station* station;
@@ -112,7 +114,7 @@ void WriteEphemerides(RawWriter& w, const Survey& s, double toe) {
 
 void WriteReceiverFile(const Survey& s, const ReceiverFile& rf, RawWriter& w) {
   const SurveyOptions& o = s.options;
-  ReceiverSim rx(rf.seed, o.start, rf.zenith_wet);
+  ReceiverSim rx(rf.seed, o.start, rf.zenith_wet, rf.extra_tec, o.l5);
   w.Header('O');
   w.Receiver("voxsim", "simulated survey", rf.serial, "SIMRX", "1.0");
   size_t next_toe = 0;
@@ -141,6 +143,7 @@ void WriteReceiverFile(const Survey& s, const ReceiverFile& rf, RawWriter& w) {
       rs.b3 = ob.new_arc ? (VOX_B3_L1_LOSS_OF_LOCK | VOX_B3_L2_LOSS_OF_LOCK) : 0;
       rs.signals.push_back(voxtools::RawSignal::Tag51(VOX_SIGNAL_GPS_L1CA, ob.p1, ob.l1));
       rs.signals.push_back(voxtools::RawSignal::Tag51(VOX_SIGNAL_GPS_L2P, ob.p2, ob.l2));
+      if (o.l5) rs.signals.push_back(voxtools::RawSignal::Tag51(kSignalGpsL5Q, ob.p5, ob.l5));
       sats.push_back(std::move(rs));
     }
     w.Epoch(51, static_cast<uint32_t>(t_ms % 86400000), sats);
@@ -213,10 +216,11 @@ std::string WriteSurvey(const Survey& s) {
   Random rng(s.options.seed ^ 0x7265636569766572ull);
   // The wet troposphere of nearby places differs by a centimetre or so, not by decimetres.
   const double wet = rng.Uniform(0.05, 0.2);
+  const double tec = s.options.rover_extra_tec;
   const ReceiverFile files[] = {
-      {"base.raw", "1001", wet, rng.Next(), false, &s.base},
-      {"rover.raw", "1002", wet + rng.Uniform(-0.01, 0.01), rng.Next(), false, &s.rover},
-      {"kinematic.raw", "1003", wet + rng.Uniform(-0.01, 0.01), rng.Next(), true, nullptr},
+      {"base.raw", "1001", wet, 0, rng.Next(), false, &s.base},
+      {"rover.raw", "1002", wet + rng.Uniform(-0.01, 0.01), tec, rng.Next(), false, &s.rover},
+      {"kinematic.raw", "1003", wet + rng.Uniform(-0.01, 0.01), tec, rng.Next(), true, nullptr},
   };
   for (const ReceiverFile& rf : files) {
     RawWriter w(s.options.order);

@@ -22,6 +22,10 @@ struct SurveyOptions {
   int satellites = 31;
   int job_type = 2;  // the job's Type key: 1 static, 2 or 3 kinematic
   uint32_t leap_seconds = 18;
+  // Vertical TEC (TECU) the two rovers see on top of the base's ionosphere, as under a
+  // travelling disturbance: the double-differenced ionosphere then no longer cancels.
+  double rover_extra_tec = 0;
+  bool l5 = false;  // every receiver tracks L5 too
 };
 
 // A station on a mark; the antenna's phase centre is `height` above it along the vertical.

@@ -72,4 +72,21 @@ std::string OwnModulePath() {
   return RealPath(info.dli_fname);
 }
 
+std::string ResolvedPath(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (path.empty() || realpath(path.c_str(), resolved) == nullptr) return {};
+  return resolved;
+}
+
+bool PathsEqualIgnoringCase() {
+  return false;
+}
+
+bool ReadEnvironmentVariable(const char* name, std::string& value) {
+  const char* text = getenv(name);
+  if (text == nullptr) return false;
+  value = text;
+  return true;
+}
+
 }  // namespace vox::platform

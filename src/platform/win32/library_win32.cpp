@@ -71,4 +71,57 @@ std::string OwnModulePath() {
   }
 }
 
+std::string ResolvedPath(const std::string& path) {
+  if (path.empty()) return {};
+  // Backup semantics let the handle name a folder as well; no access right is needed to
+  // ask for the final name.
+  HANDLE handle = CreateFileW(win32::WideFromUtf8(path).c_str(), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length = 0;
+  for (;;) {
+    length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length < buffer.size()) break;
+    buffer.resize(length + 1);
+  }
+  CloseHandle(handle);
+  if (length == 0) return {};
+  buffer.resize(length);
+  // The final name comes in the long form: "\\?\C:\..." or "\\?\UNC\server\...".
+  if (buffer.starts_with(L"\\\\?\\UNC\\")) {
+    buffer.replace(0, 8, L"\\\\");
+  } else if (buffer.starts_with(L"\\\\?\\")) {
+    buffer.erase(0, 4);
+  }
+  return win32::Utf8FromWide(buffer);
+}
+
+bool PathsEqualIgnoringCase() {
+  return true;
+}
+
+bool ReadEnvironmentVariable(const char* name, std::string& value) {
+  const std::wstring wide_name = win32::WideFromUtf8(name);
+  std::wstring buffer(256, L'\0');
+  for (;;) {
+    SetLastError(0);
+    const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), buffer.data(),
+                                                 static_cast<DWORD>(buffer.size()));
+    if (length == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+      value.clear();
+      return true;
+    }
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      value = win32::Utf8FromWide(buffer);
+      return true;
+    }
+    buffer.resize(length);  // the size asked for includes the terminating zero
+  }
+}
+
 }  // namespace vox::platform
