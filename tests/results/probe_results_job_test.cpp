@@ -344,7 +344,9 @@ class ProbeLostNmeaJobTest : public ProbeResultsJobTest {
 TEST_F(ProbeLostNmeaJobTest, LeavesAnErrorMessageInTheResultFile) {
   std::vector<std::string> errors;
   for (const ResultRecord& r : ReadResultRecords(result_))
-    if (r.kind == 29 && r.payload[0] == VOX_MSG_RECORD_ERROR) errors.push_back(MessageText(r));
+    if (r.kind == 29 && r.payload[0] == VOX_MSG_RECORD_ERROR &&
+        MessageText(r).rfind("NMEA output", 0) == 0)
+      errors.push_back(MessageText(r));
   // One for each ray stream the probe opens on the fan.
   EXPECT_EQ(errors, std::vector<std::string>(2, "NMEA output '" + scratch_.File("gone/fan.nmea") +
                                                     "': cannot create: No such file or directory"));

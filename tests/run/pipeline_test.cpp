@@ -203,15 +203,18 @@ TEST_F(PipelineTest, APreviousResultIsReplacedWholeOrKept) {
     {
       test::FaultyFiles files;
       if (c.fault != nullptr) c.fault(files);
-      EXPECT_EQ(RunText(test::JobText("R", result, c.sections + "\n")), c.exit_code);
+      EXPECT_EQ(RunText(test::JobText("R", result, RAW_FILTER + c.sections + "\n")), c.exit_code);
     }
     EXPECT_NE(outcome_.failure.message().find(c.reason), std::string::npos)
         << outcome_.failure.message();
-    if (c.system_code != 0) EXPECT_EQ(outcome_.failure.system_code(), c.system_code);
-    if (c.exit_code == 0 || c.exit_code == 8)
+    if (c.system_code != 0) {
+      EXPECT_EQ(outcome_.failure.system_code(), c.system_code);
+    }
+    if (c.exit_code == 0 || c.exit_code == 8) {
       EXPECT_EQ(test::ReadResultRecords(result).back().kind, 0);
-    else
+    } else {
       EXPECT_EQ(test::ReadFile(result), "previous");
+    }
     EXPECT_FALSE(std::filesystem::exists(result + ".tmp") ||
                  std::filesystem::exists(result + ".lock"));
   }
