@@ -177,12 +177,15 @@ std::vector<double> PositionRow(const SatGeometry& j, const SatGeometry& ref, si
 
 References PickReferences(std::span<const DdEpoch> epochs, const Vec3& base,
                           std::span<const Vec3> rovers, const DdOptions& o) {
+  return PickReferences(SessionGeometry(epochs, base, rovers, o),
+                        o.signals.empty() ? Signal::kL1 : o.signals.front());
+}
+
+References PickReferences(const std::vector<std::vector<SatGeometry>>& geometry, Signal first) {
   // system -> sat -> (epochs, summed elevation)
   std::map<int, std::map<int, std::pair<int, double>>> seen;
-  const Signal first = o.signals.empty() ? Signal::kL1 : o.signals.front();
-  for (size_t k = 0; k < epochs.size(); ++k)
-    for (const SatGeometry& g :
-         Geometry(epochs[k], base, rovers[std::min(k, rovers.size() - 1)], o))
+  for (const auto& epoch : geometry)
+    for (const SatGeometry& g : epoch)
       if (g.HasPhase(first)) {
         auto& s = seen[g.obs->system][g.obs->sat];
         ++s.first;

@@ -53,6 +53,8 @@ using References = std::map<int, int>;  // as BaselineSolution::references
 // Per system, the satellite with phase in most epochs above the mask (ties: the higher).
 References PickReferences(std::span<const DdEpoch> epochs, const Vec3& base,
                           std::span<const Vec3> rovers, const DdOptions& o);
+// The same from the session's geometry (see SessionGeometry), by the phase of `first`.
+References PickReferences(const std::vector<std::vector<SatGeometry>>& geometry, Signal first);
 // The index in g of the reference of `system`, with the phase of signal s (any signal when
 // s is null); g.size() when the epoch lacks it.
 size_t ReferenceIndex(const std::vector<SatGeometry>& g, const References& refs, int system,

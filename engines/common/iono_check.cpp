@@ -62,7 +62,7 @@ IonosphereChange DdIonosphereChange(std::span<const DdEpoch> epochs, const Vec3&
   DdOptions first = o;
   first.signals = {Signal::kL1};
   const auto geometry = dd::SessionGeometry(epochs, base, rovers, first);
-  const dd::References refs = dd::PickReferences(epochs, base, rovers, first);
+  const dd::References refs = dd::PickReferences(geometry, Signal::kL1);
   std::map<int, Arc> open;  // by satellite
   Drift drift;
   for (size_t k = 0; k < geometry.size(); ++k) {

@@ -71,15 +71,18 @@ std::string SatelliteName(SatId sat) {
   return text;
 }
 
-// The raw filter has no parameter block of its own: it takes the job's ElevationMask when the
-// job's engine is one of the reference engines (whose block it knows), else the solver's
-// default. One mask for the whole job is what a user setting it expects.
+// The raw filter has no parameter block of its own (vox hands the job's keys to the job's
+// engine alone): it takes the job's ElevationMask when the job set one and its engine is one
+// of the reference engines, whose block says so by its layout tag; else the solver's own
+// default. One mask for the whole job is what a user setting it expects; the default of the
+// double differences (15 deg) is no setting of the user's, and single points need the low
+// satellites more than double differences do.
 double JobElevationMask() {
   DdParams p;
   std::memset(&p, 0, sizeof p);
   p.head.allocated = sizeof p;
-  if (vox_GetSolutionProperty(0, &p.head) && p.head.size == sizeof p && p.elevation_mask_deg >= 0 &&
-      p.elevation_mask_deg <= 60)
+  if (vox_GetSolutionProperty(0, &p.head) && IsDdParams(p) && (p.given & kGivenElevationMask) &&
+      p.elevation_mask_deg >= 0 && p.elevation_mask_deg <= 60)
     return p.elevation_mask_deg * kDeg;
   return SppOptions{}.elevation_mask;
 }

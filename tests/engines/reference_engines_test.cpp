@@ -455,5 +455,19 @@ TEST_F(ReferenceEngines, ThirdFrequencyFixesWhatTwoLeaveOpen) {
   }
 }
 
+// The raw filter masks with the job's ElevationMask when the job sets one, and else with its
+// own default: the static engine's default is meant for double differences.
+TEST_F(ReferenceEngines, RawFilterTakesTheJobsMaskOnlyWhenTheJobSetsOne) {
+  Simulate(300, 30, 1);
+  const std::string job = job_;
+  for (const auto& [line, mask] : {std::pair{"", "10"}, std::pair{"ElevationMask=20", "20"}}) {
+    job_ = job;
+    After("[JOB]", line);
+    task_ = std::make_unique<TTask>();
+    EXPECT_TRUE(Run(nullptr, 1).HasMessage(std::string("(elevation mask ") + mask + " deg)"))
+        << line;
+  }
+}
+
 }  // namespace
 }  // namespace vox

@@ -118,10 +118,11 @@ TEST_F(SurveyJob, MeanSinglePointPositionOfEachStationLiesWithinTenMetresOfItsHe
     EXPECT_EQ(o.epochs, 120u);
     EXPECT_LT(off, 10.0) << o.point_name;
   }
-  // The raw filter masks with the job's elevation mask (the static engine's default here).
+  // The job sets no elevation mask: the raw filter keeps its own, not the static engine's
+  // default for double differences.
   int masked = 0;
   for (const tools::MessageRec& m : tools::RecordsOf<tools::MessageRec>(run_->result))
-    masked += m.text.find("(elevation mask 15 deg)") != std::string::npos ? 1 : 0;
+    masked += m.text.find("(elevation mask 10 deg)") != std::string::npos ? 1 : 0;
   EXPECT_EQ(masked, 2);
 }
 

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+
+#include "compact_rinex.h"
 
 namespace voxtools::rinex {
 
@@ -90,15 +93,22 @@ int FullYear(int year) {
 // ---------------------------------------------------------------------------------------------
 // Observation files
 
-RinexFile::RinexFile(const std::string& path) : path_(path), in_(path) {
-  if (!in_) throw RinexError(path, 0, "cannot open the file");
+RinexFile::RinexFile(const std::string& path) : path_(path), in_(OpenTextFile(path)) {
+  std::string first;
+  if (!in_->GetLine(first)) return;
+  const bool compact = IsCompactRinexStart(first);
+  in_->PutBack(std::move(first));
+  if (compact) in_ = std::make_unique<CompactRinexDecoder>(std::move(in_), path);
 }
 
 bool RinexFile::GetLine(std::string& line) {
-  if (!std::getline(in_, line)) return false;
-  ++line_no_;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
+  const bool got = in_->GetLine(line);
+  line_no_ = in_->line();
+  return got;
+}
+
+void RinexFile::PutBack(std::string line) {
+  in_->PutBack(std::move(line));
 }
 
 void RinexFile::Fail(const std::string& what) const {
@@ -112,7 +122,7 @@ double RinexFile::ReadVersionLine(std::string& line) {
   bool ok = true;
   const auto version = Number(Column(line, 0, 9), ok);
   if (!version || !ok) Fail("unreadable RINEX version");
-  if (*version < 2.0 || *version >= 4.0) Fail("unsupported RINEX version");
+  if (*version < 2.0 || *version >= 5.0) Fail("unsupported RINEX version");
   return *version;
 }
 
@@ -481,13 +491,28 @@ int NavReader::OrbitLines(char system) const {
   return 7;
 }
 
-bool NavReader::Next(NavRecord& record) {
+// Version 4 opens every record with a line "> TYPE SAT MESSAGE". Records other than
+// ephemerides (system time offsets, earth orientation, ionosphere) are passed over; an
+// ephemeris gives its message kind. False at the end of the file.
+bool NavReader::NextEphemerisV4(std::string& message) {
   std::string line;
-  do {
-    if (!GetLine(line)) return false;
-  } while (Trim(line).empty());
-  record = NavRecord{};
-  record.line = line_no_;
+  while (GetLine(line)) {
+    if (Trim(line).empty()) continue;
+    if (line[0] != '>') Fail("record line (>) expected");
+    if (Trim(Column(line, 2, 3)) == "EPH") {
+      message = Trim(Column(line, 10, 4));
+      return true;
+    }
+    while (GetLine(line))
+      if (!line.empty() && line[0] == '>') {
+        PutBack(std::move(line));
+        break;
+      }
+  }
+  return false;
+}
+
+void NavReader::ReadFirstLine(const std::string& line, NavRecord& record) {
   const bool v3 = header_.version >= 3.0;
   bool ok = true;
   size_t values_at = 0;
@@ -527,11 +552,35 @@ bool NavReader::Next(NavRecord& record) {
     if (!ok) Fail("unreadable number");
     record.values.push_back(v.value_or(0));
   }
-  const int lines = OrbitLines(record.system);
-  const size_t orbit_at = v3 ? 4 : 3;
+}
+
+bool NavReader::Next(NavRecord& record) {
+  record = NavRecord{};
+  const bool v4 = header_.version >= 4.0;
+  if (v4 && !NextEphemerisV4(record.message)) return false;
+  std::string line;
+  do {
+    if (GetLine(line)) continue;
+    if (v4) Fail("file ends inside a navigation record");
+    return false;
+  } while (Trim(line).empty());
+  record.line = line_no_;
+  ReadFirstLine(line, record);
+  // Version 4 records run to the next record line, whatever their message kind; earlier
+  // versions have a fixed number of lines per system.
+  const int lines = v4 ? std::numeric_limits<int>::max() : OrbitLines(record.system);
+  const size_t orbit_at = header_.version >= 3.0 ? 4 : 3;
   for (int l = 0; l < lines; ++l) {
     // A line may end early (its missing fields read as 0), but it must be there.
-    if (!GetLine(line)) Fail("file ends inside a navigation record");
+    if (!GetLine(line)) {
+      if (v4) break;
+      Fail("file ends inside a navigation record");
+    }
+    if (v4 && !line.empty() && line[0] == '>') {
+      PutBack(std::move(line));
+      break;
+    }
+    bool ok = true;
     for (int i = 0; i < 4; ++i) {
       const auto v = Number(Column(line, orbit_at + 19 * i, 19), ok);
       if (!ok) Fail("unreadable number");

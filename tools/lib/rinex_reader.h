@@ -1,24 +1,28 @@
-// Readers of RINEX observation files (versions 2.10, 2.11 and 3.0x) and navigation files
-// (version 2 GPS, GLONASS and SBAS files, version 3 single-system and mixed files), for the
-// tools that turn receiver exchange files into raw observation files.
+// Readers of RINEX observation files (versions 2.10, 2.11, 3.0x and 4.0x) and navigation
+// files (version 2 GPS, GLONASS and SBAS files, version 3 and 4 single-system and mixed
+// files), for the tools that turn receiver exchange files into raw observation files.
 //
 // The readers only read: they give the header, then one epoch or one navigation record per
 // call, with the values as the file states them (times in the file's own time scale, values
 // in the file's units). What the values mean for our raw records is the converter's business.
 //
 // Every fault of the text (a line cut short, a number that is not a number, an epoch line
-// without its satellites) throws RinexError with the file name and the 1-based line number.
+// without its satellites) throws RinexError with the file name and the 1-based line number;
+// a file that cannot be opened or decompressed, or compact text that does not decode,
+// throws std::runtime_error naming the file.
 // Not thread-safe: one reader per thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "text_input.h"
 
 namespace voxtools::rinex {
 
@@ -82,19 +86,21 @@ struct ObsEpoch {
 };
 
 // What both readers share: the file, its line counter for messages, and the first header
-// line with the format version.
+// line with the format version. The file may be compressed (see text_input.h), and an
+// observation file may be in the compact form (see compact_rinex.h).
 class RinexFile {
  protected:
-  // Opens the file; throws RinexError when it cannot.
+  // Opens the file; throws std::runtime_error when it cannot.
   explicit RinexFile(const std::string& path);
   bool GetLine(std::string& line);
+  void PutBack(std::string line);
   [[noreturn]] void Fail(const std::string& what) const;
-  // Reads the first line, "RINEX VERSION / TYPE", and returns the version (2.x or 3.x) and the
+  // Reads the first line, "RINEX VERSION / TYPE", and returns the version (2.x to 4.x) and the
   // line itself for its type fields; throws RinexError.
   double ReadVersionLine(std::string& line);
 
   std::string path_;
-  std::ifstream in_;
+  std::unique_ptr<LineSource> in_;
   int line_no_ = 0;
 };
 
@@ -141,6 +147,7 @@ struct NavHeader {
 struct NavRecord {
   char system = 'G';
   unsigned number = 0;
+  std::string message;  // version 4: the message kind (LNAV, CNAV, INAV, FNAV, FDMA, D1...)
   RinexTime toc;
   std::vector<double> values;
   int line = 0;
@@ -151,12 +158,14 @@ class NavReader : private RinexFile {
   explicit NavReader(const std::string& path);
 
   const NavHeader& header() const { return header_; }
-  // The next record; false at the end of the file. Records of systems the reader does not
-  // know (for example IRNSS) are skipped by their number of lines. Throws RinexError.
+  // The next ephemeris record; false at the end of the file. Version 4 records other than
+  // ephemerides are skipped. Throws RinexError.
   bool Next(NavRecord& record);
 
  private:
   void ReadHeader();
+  bool NextEphemerisV4(std::string& message);
+  void ReadFirstLine(const std::string& line, NavRecord& record);
   int OrbitLines(char system) const;
 
   NavHeader header_;

@@ -1,14 +1,14 @@
 // voxraw from-rinex OBS NAV... -o OUT [--big-endian] [--interval S] [--position]
 //
-// Writes one raw observation file from a RINEX observation file (2.10, 2.11, 3.0x) and any
-// number of RINEX navigation files:
+// Writes one raw observation file from a RINEX observation file (2.10, 2.11, 3.0x, 4.0x; plain,
+// compressed or compact, see rinex_reader.h) and any number of RINEX navigation files:
 //   tag 1   the file header (type "O");
 //   tag 2   the receiver identification: marker name, agency, receiver number, type, version
 //           (vox shows "<type> #<number> (<version>)");
 //   tag 3   a GPS time reference at the start of every day that has epochs, carrying GPS - UTC
 //           from the first navigation header that states it (else the observation header's);
 //   13/45, 14, 21, 47, 49  the broadcast ephemerides of GPS, QZSS J01-J05 (as GPS 33-37),
-//           GLONASS, SBAS, Galileo and BDS, in the field convention of vox/vox_sdk_fields.h;
+//           GLONASS, SBAS, Galileo and BDS (see rinex_ephemerides.h);
 //   tag 51  one epoch record per RINEX epoch (event epochs and cycle-slip records are left out).
 //
 // Epoch times are moved to GPS time (BDT + 14 s; GLONASS time + leap seconds; Galileo and QZSS
@@ -18,8 +18,14 @@
 // the RINEX loss-of-lock indicator); the L5 loss-of-lock indicator and the strength digits
 // are dropped, because the satellite block has no room for them.
 //
+// Observation types, satellites and navigation messages without a place in our records are
+// left out and counted. Warnings (on the error output; the conversion still succeeds) name
+// what makes the output unfit for processing: no navigation file, a navigation file that
+// covers none of the observations, observed satellites without an ephemeris near them.
+//
 // The output is written under a temporary name in the output's folder and renamed at the end,
-// so a failed conversion leaves nothing under the output name.
+// so a failed conversion leaves nothing under the output name; an output that is one of the
+// inputs is refused before anything is read.
 #include "from_rinex.h"
 
 #include <algorithm>
@@ -29,13 +35,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "conversion_warnings.h"
 #include "raw_fields.h"
 #include "raw_writer.h"
+#include "rinex_ephemerides.h"
 #include "rinex_reader.h"
 
 namespace voxraw {
@@ -116,34 +125,6 @@ const SlotList& SlotsOf(char system) {
   }
 }
 
-// The system letter and number of our records for a RINEX satellite; nullopt for satellites
-// our records cannot carry.
-std::optional<std::pair<char, unsigned>> RawSatelliteOf(char system, unsigned n) {
-  switch (system) {
-    case 'G':
-      if (n >= 1 && n <= 32) return std::make_pair('G', n);
-      break;
-    case 'J':  // QZSS PRN 193-197 are J01-J05
-      if (n >= 1 && n <= 5) return std::make_pair('G', n + 32);
-      break;
-    case 'R':
-      if (n >= 1 && n <= 24) return std::make_pair('R', n);
-      break;
-    case 'E':
-      if (n >= 1 && n <= 30) return std::make_pair('E', n);
-      break;
-    case 'C':
-      if (n >= 1 && n <= 37) return std::make_pair('C', n);
-      break;
-    case 'S':  // RINEX numbers SBAS satellites by PRN - 100
-      if (n >= 20 && n <= 40) return std::make_pair('S', n);
-      break;
-    default:
-      break;
-  }
-  return std::nullopt;
-}
-
 class EpochConverter {
  public:
   explicit EpochConverter(ObsReader& reader) : reader_(reader) {}
@@ -179,10 +160,35 @@ class EpochConverter {
         break;
       }
     }
+    CountUnplaced(sat, types, slots);
     return !out.signals.empty();
   }
 
+  // Values of observation types our records have no place for (Doppler, receiver
+  // pseudo-observables such as X1, signals without a slot), by type.
+  const std::map<std::string, uint64_t>& unplaced() const { return unplaced_; }
+
  private:
+  void CountUnplaced(const rinex::SatObservations& sat, const std::vector<std::string>& types,
+                     const SlotList& slots) {
+    for (size_t i = 0; i < types.size() && i < sat.values.size(); ++i) {
+      if (!sat.values[i].present || HasPlace(types[i], slots)) continue;
+      // Version 2 types we do not translate (D1, T1) are named as the file names them.
+      const std::string& name = types[i].empty() ? reader_.header().types_v2[i] : types[i];
+      ++unplaced_[name];
+    }
+  }
+
+  static bool HasPlace(const std::string& t, const SlotList& slots) {
+    if (t.size() != 3 || (t[0] != 'C' && t[0] != 'L' && t[0] != 'S')) return false;
+    for (size_t slot = 0; slot < slots.size(); ++slot) {
+      if (t[0] == 'S' && slot > 0) break;  // only the L1 strength has a place
+      for (const SignalChoice& s : slots[slot])
+        if (t[1] == s.band && t[2] == s.attr) return true;
+    }
+    return false;
+  }
+
   // Observation types of a system, with BDS B1I as RINEX 3.02 names it (band 2). Versions
   // 3.00 and 3.01, and some writers of later versions, put B1I on band 1; band 1 X is B1I
   // only before 3.02 (later it is the B1C signal, which our records have no slot for).
@@ -213,201 +219,7 @@ class EpochConverter {
 
   ObsReader& reader_;
   std::vector<std::string> bds_types_;
-};
-
-// ---- ephemerides ----------------------------------------------------------------------------
-
-constexpr double kWeek = VOX_GPS_WEEK_SECONDS;
-
-// The absolute time (same scale, seconds since the GPS origin) of a second of week that lies
-// within half a week of `near`.
-double NearestWeekTime(double near, double second_of_week) {
-  const double week = std::floor((near - second_of_week) / kWeek + 0.5);
-  return week * kWeek + second_of_week;
-}
-
-uint8_t UraIndex(double metres) {
-  static const double kLimits[] = {2.4,  3.4,   4.85,  6.85,  9.65,   13.65,  24.0,  48.0,
-                                   96.0, 192.0, 384.0, 768.0, 1536.0, 3072.0, 6144.0};
-  if (metres < 0) return 15;
-  for (uint8_t i = 0; i < 15; ++i)
-    if (metres <= kLimits[i]) return i;
-  return 15;
-}
-
-uint8_t SisaIndex(double m) {
-  if (m < 0 || m > 6.0) return 255;  // no accuracy prediction available
-  if (m < 0.5) return static_cast<uint8_t>(std::lround(m * 100));
-  if (m < 1.0) return static_cast<uint8_t>(50 + std::lround((m - 0.5) * 50));
-  if (m < 2.0) return static_cast<uint8_t>(75 + std::lround((m - 1.0) * 25));
-  return static_cast<uint8_t>(100 + std::lround((m - 2.0) * 6.25));
-}
-
-// The Keplerian record values (GPS, QZSS, Galileo and BDS share the layout up to index 22).
-vox_GpsOrbitParams KeplerParams(const NavRecord& r, double toc_scale_seconds) {
-  const std::vector<double>& v = r.values;
-  vox_GpsOrbitParams p{};
-  p.af0 = v[0], p.af1 = v[1], p.af2 = v[2];
-  p.iode = static_cast<uint32_t>(v[3]);
-  p.crs = v[4], p.delta_n = v[5], p.m0 = v[6];
-  p.cuc = v[7], p.e = v[8], p.cus = v[9], p.sqrt_a = v[10];
-  p.toe = v[11], p.cic = v[12], p.omega0 = v[13], p.cis = v[14];
-  p.i0 = v[15], p.crc = v[16], p.omega = v[17], p.omega_dot = v[18];
-  p.idot = v[19];
-  // The week comes from the time of clock rather than the week field, which older writers
-  // fill modulo 1024.
-  const double toe_abs = NearestWeekTime(toc_scale_seconds, p.toe);
-  p.week = static_cast<uint32_t>(std::llround((toe_abs - p.toe) / kWeek));
-  p.toc = std::fmod(toc_scale_seconds, kWeek);
-  if (p.toc < 0) p.toc += kWeek;
-  return p;
-}
-
-class NavConverter {
- public:
-  NavConverter(RawWriter& w, std::optional<int> leap) : w_(w), leap_(leap) {}
-
-  // Appends the record's ephemeris; false when our records cannot carry it.
-  bool Convert(const NavRecord& r) {
-    const double toc = rinex::SecondsSinceGpsOrigin(r.toc);
-    switch (r.system) {
-      case 'G':
-      case 'J':
-        return Gps(r, toc);
-      case 'E':
-        return Galileo(r, toc);
-      case 'C':
-        return Bds(r, toc);
-      case 'R':
-        return Glonass(r, toc);
-      case 'S':
-        return Sbas(r, toc);
-      default:
-        return false;
-    }
-  }
-
- private:
-  static bool Enough(const NavRecord& r, size_t n) { return r.values.size() >= n; }
-
-  bool Gps(const NavRecord& r, double toc) {
-    const auto sat = RawSatelliteOf(r.system, r.number);
-    if (!sat || !Enough(r, 29)) return false;
-    vox_GpsOrbitParams p = KeplerParams(r, toc);
-    p.ura = UraIndex(r.values[23]);
-    p.health = static_cast<uint32_t>(r.values[24]);
-    p.tgd = r.values[25];
-    p.fit_flag = r.values[28] > 4.0 ? 1u : 0u;  // fit interval in hours; 0 means four
-    uint8_t tag = 13;
-    const RawGpsEphemeris e = GpsEphemerisFromOrbit(p, sat->second, &tag);
-    w_.GpsEphemeris(e, tag);
-    return true;
-  }
-
-  bool Galileo(const NavRecord& r, double toc) {
-    const auto sat = RawSatelliteOf(r.system, r.number);
-    if (!sat || !Enough(r, 27)) return false;
-    const vox_GpsOrbitParams p = KeplerParams(r, toc);
-    const std::vector<double>& v = r.values;
-    RawGalileoEphemeris e;
-    e.number = static_cast<uint8_t>(sat->second);
-    e.time = StampOfSeconds(p.week * kWeek + p.toe);
-    e.e1 = static_cast<uint32_t>(p.toe);
-    e.e2 = static_cast<uint32_t>(p.toc);
-    const double e3_e6[4] = {p.af2, p.af1, v[25], v[26]};
-    for (int k = 0; k < 4; ++k)
-      e.e3_e6[k] = static_cast<float>(e3_e6[k]);
-    e.e7_e10[0] = p.af0, e.e7_e10[1] = p.e, e.e7_e10[2] = p.sqrt_a, e.e7_e10[3] = p.m0;
-    const double e11_e17[7] = {p.delta_n, p.omega_dot, p.idot, p.cuc, p.cus, p.crc, p.crs};
-    for (int k = 0; k < 7; ++k)
-      e.e11_e17[k] = static_cast<float>(e11_e17[k]);
-    e.e18 = p.omega0, e.e19 = p.omega;
-    e.e20 = static_cast<float>(p.cic);
-    e.e21 = p.i0;
-    e.e22 = static_cast<float>(p.cis);
-    e.e23 = static_cast<uint16_t>(v[3]);
-    e.e24 = SisaIndex(v[23]);
-    e.e25 = static_cast<uint8_t>(v[24]);
-    w_.GalileoEphemeris(e);
-    return true;
-  }
-
-  bool Bds(const NavRecord& r, double toc_bdt) {
-    const auto sat = RawSatelliteOf(r.system, r.number);
-    if (!sat || !Enough(r, 29)) return false;
-    vox_GpsOrbitParams p = KeplerParams(r, toc_bdt);  // toe, toc in BDT seconds of week
-    p.ura = UraIndex(r.values[23]);
-    p.health = static_cast<uint32_t>(r.values[24]);
-    p.tgd = r.values[25];
-    double g[VOX_G_COUNT];
-    vox_GpsOrbitToFields(&p, g);
-    RawBdsEphemeris e;
-    e.number = static_cast<uint8_t>(sat->second);
-    // The record time is toe as GPS time: BDT runs 14 s behind GPS time.
-    e.time = StampOfSeconds(p.week * kWeek + p.toe + 14.0);
-    e.c1 = static_cast<uint32_t>(g[1]);
-    e.c2 = static_cast<uint32_t>(g[2]);
-    for (int k = 0; k < 5; ++k)
-      e.c3_c7[k] = static_cast<float>(g[3 + k]);
-    e.c8 = g[8], e.c9 = g[9], e.c10 = g[10];
-    for (int k = 0; k < 6; ++k)
-      e.c11_c16[k] = static_cast<float>(g[11 + k]);
-    e.c17 = g[17], e.c18 = g[18];
-    e.c19 = static_cast<float>(g[19]);
-    e.c20 = g[20];
-    e.c21 = static_cast<float>(g[21]);
-    e.c22 = static_cast<uint8_t>(g[22]);
-    e.c23 = static_cast<uint8_t>(g[23]);
-    e.c24 = static_cast<uint8_t>(p.health);
-    e.c25 = static_cast<uint8_t>(r.values[28]);  // AODC
-    w_.BdsEphemeris(e);
-    return true;
-  }
-
-  bool Glonass(const NavRecord& r, double toc_utc) {
-    const auto sat = RawSatelliteOf(r.system, r.number);
-    if (!sat || !Enough(r, 15)) return false;
-    const std::vector<double>& v = r.values;
-    const int leap = leap_ ? *leap_ : rinex::LeapSecondsAt(toc_utc);
-    RawGlonassEphemeris e;
-    e.slot = static_cast<uint8_t>(sat->second);
-    e.time = StampOfSeconds(toc_utc + leap);
-    e.r1 = static_cast<float>(-v[0]);  // RINEX gives -tau_n
-    e.r2 = static_cast<float>(v[1]);
-    for (int k = 0; k < 3; ++k) {
-      e.position[k] = v[3 + 4 * k];
-      e.velocity[k] = static_cast<float>(v[4 + 4 * k]);
-      e.acceleration[k] = static_cast<float>(v[5 + 4 * k]);
-    }
-    e.r3 = static_cast<uint8_t>(static_cast<int8_t>(v[10]));
-    e.r4 = static_cast<uint8_t>(v[6]);
-    w_.GlonassEphemeris(e);
-    return true;
-  }
-
-  bool Sbas(const NavRecord& r, double toc) {
-    const auto sat = RawSatelliteOf(r.system, r.number);
-    if (!sat || !Enough(r, 15)) return false;
-    const std::vector<double>& v = r.values;
-    RawSbasEphemeris e;
-    e.number = static_cast<uint8_t>(sat->second);
-    e.time = StampOfSeconds(toc);
-    e.s1 = static_cast<uint8_t>(v[14]);
-    e.s2 = UraIndex(v[10]);
-    e.reference_seconds = e.time.ms_of_day / 1000;
-    for (int k = 0; k < 3; ++k) {
-      e.s3_s5[k] = v[3 + 4 * k] * 1000.0;
-      e.s6_s13[k] = static_cast<float>(v[4 + 4 * k] * 1000.0);
-      e.s6_s13[3 + k] = static_cast<float>(v[5 + 4 * k] * 1000.0);
-    }
-    e.s6_s13[6] = static_cast<float>(v[0]);
-    e.s6_s13[7] = static_cast<float>(v[1]);
-    w_.SbasEphemeris(e);
-    return true;
-  }
-
-  RawWriter& w_;
-  std::optional<int> leap_;
+  std::map<std::string, uint64_t> unplaced_;
 };
 
 // ---- the conversion -------------------------------------------------------------------------
@@ -462,7 +274,10 @@ class Output {
 class Conversion {
  public:
   explicit Conversion(const Options& o)
-      : o_(o), obs_(o.obs), out_(o.out, o.big_endian ? RawOrder::kBig : RawOrder::kLittle) {
+      : o_(o),
+        obs_(o.obs),
+        out_(o.out, o.big_endian ? RawOrder::kBig : RawOrder::kLittle),
+        warnings_(o.nav) {
     for (const std::string& path : o.nav) {
       navs_.emplace_back(path);
       if (!leap_) leap_ = navs_.back().header().leap_seconds;
@@ -489,6 +304,10 @@ class Conversion {
           "systems without a place in the raw records)",
           skipped_satellites_, skipped_ephemerides_);
     std::printf("\n");
+    PrintCounts("observation types without a place, values left out:", unplaced_types_);
+    PrintCounts("navigation messages without a place, left out:", skipped_messages_);
+    for (const std::string& line : warnings_.Lines())
+      std::fprintf(stderr, "voxraw from-rinex: warning: %s\n", line.c_str());
     if (!o_.position) return;
     const auto& xyz = obs_.header().approx_position;
     if (!xyz)
@@ -506,15 +325,27 @@ class Conversion {
     out_.Put(w);
   }
 
+  static void PrintCounts(const char* what, const std::map<std::string, uint64_t>& counts) {
+    if (counts.empty()) return;
+    std::printf("  %s", what);
+    for (const auto& [name, count] : counts)
+      std::printf(" %s %llu", name.c_str(), static_cast<unsigned long long>(count));
+    std::printf("\n");
+  }
+
   void WriteEphemerides() {
-    for (rinex::NavReader& nav : navs_) {
+    for (size_t i = 0; i < navs_.size(); ++i) {
+      rinex::NavReader& nav = navs_[i];
       const std::optional<int> leap = nav.header().leap_seconds ? nav.header().leap_seconds : leap_;
       NavRecord r;
       while (nav.Next(r)) {
         RawWriter w = out_.Writer();
-        if (NavConverter(w, leap).Convert(r)) {
+        if (ConvertEphemeris(r, w, leap)) {
           out_.Put(w);
           ++ephemerides_;
+          warnings_.Ephemeris(i, r.system, r.number, rinex::SecondsSinceGpsOrigin(r.toc));
+        } else if (!HasPlaceFor(r.system, r.message)) {
+          ++skipped_messages_[std::string(1, r.system) + " " + r.message];
         } else {
           ++skipped_ephemerides_;
         }
@@ -546,13 +377,16 @@ class Conversion {
       std::vector<voxtools::RawSatellite> sats;
       for (const rinex::SatObservations& s : epoch.sats) {
         voxtools::RawSatellite raw;
-        if (converter.Convert(s, raw))
+        if (converter.Convert(s, raw)) {
           sats.push_back(std::move(raw));
-        else
+          warnings_.Observation(s.system, s.number, ms / 1000.0);
+        } else {
           ++skipped_satellites_;
+        }
       }
       if (!sats.empty()) WriteEpoch(ms, sats, epoch.line);
     }
+    unplaced_types_ = converter.unplaced();
   }
 
   void WriteEpoch(int64_t ms, const std::vector<voxtools::RawSatellite>& sats, int line) {
@@ -578,12 +412,31 @@ class Conversion {
   std::vector<rinex::NavReader> navs_;
   std::optional<int> leap_;
   Output out_;
+  ConversionWarnings warnings_;
+  std::map<std::string, uint64_t> unplaced_types_, skipped_messages_;
   int64_t reference_day_ = -1;
   int64_t last_grid_ = -1;
   uint32_t epochs_ = 0, skipped_satellites_ = 0, ephemerides_ = 0, skipped_ephemerides_ = 0;
 };
 
+// The input that is the output file itself, if any: converting into it would destroy it.
+std::optional<std::string> InputAsOutput(const Options& o) {
+  std::vector<std::string> inputs = o.nav;
+  inputs.push_back(o.obs);
+  for (const std::string& input : inputs) {
+    std::error_code ec;
+    if (fs::equivalent(input, o.out, ec)) return input;
+  }
+  return std::nullopt;
+}
+
 int Run(const Options& o) {
+  if (const auto input = InputAsOutput(o)) {
+    std::fprintf(stderr,
+                 "voxraw from-rinex: the output %s is the input %s; give another output path\n",
+                 o.out.c_str(), input->c_str());
+    return 1;
+  }
   try {
     Conversion c(o);
     c.Run();
@@ -601,8 +454,11 @@ void AddFromRinex(CLI::App& app) {
   auto options = std::make_shared<Options>();
   CLI::App* cmd = app.add_subcommand(
       "from-rinex", "convert a RINEX observation file and its navigation files to a raw file");
-  cmd->add_option("OBS", options->obs, "RINEX observation file (2.10, 2.11, 3.0x)")->required();
-  cmd->add_option("NAV", options->nav, "RINEX navigation files");
+  cmd->add_option(
+         "OBS", options->obs,
+         "RINEX observation file (2.10 to 4.0x; plain, .gz, .Z, .bz2 or compact .YYd/.crx)")
+      ->required();
+  cmd->add_option("NAV", options->nav, "RINEX navigation files (2.x to 4.0x; plain or compressed)");
   cmd->add_option("-o,--output", options->out, "raw observation file to write")->required();
   cmd->add_flag("--big-endian", options->big_endian, "write the big-endian byte order");
   cmd->add_option("--interval", options->interval,
