@@ -86,51 +86,43 @@ TEST_F(ProbeEngineTest, WalksEveryStreamAndSeesTheJob) {
     all += l + "\n";
   SCOPED_TRACE(all);  // what the engine read, for any failure below
   EXPECT_EQ(lines.front(), "start id=1 flags=00000004");
-  EXPECT_TRUE(Has(lines, "solution kind=1 name=Probe extra=2 type=1 one=1"));
-  // Name, signals and epochs were filled; no meteorological values by default.
-  EXPECT_TRUE(Has(lines,
-                  "occupation id=02000001 point=01000001 file=04000001 receiver=80000001 "
-                  "epochs=0 interval=0 mask=00000A8C name=Occ1"));
-  EXPECT_TRUE(Has(lines,
-                  "occupation id=02000003 point=01000003 file=04000001 receiver=00000000 "
-                  "epochs=0 interval=0 mask=00000A8C name=Occ3"));
-  EXPECT_TRUE(Has(lines, "occupation_plain id=02000002 result=1 name=Occ2"));
-  EXPECT_TRUE(Has(lines, "states id=02000002 R6=1 R7=2 E11=1"));
-  EXPECT_TRUE(Has(lines, "antenna id=80000001 slots=0 mask=00000000"));
-  EXPECT_TRUE(Has(lines, "receiver id=80000001 vendor=Acme name=Rx serial=42"));
-  EXPECT_TRUE(Has(lines, "track id=04000002 name=b.raw"));
-  EXPECT_TRUE(Has(lines,
-                  "site id=01000001 result=1 type=1 count=1 x=4000000.0000 y=0.0000 "
-                  "z=5000000.0000 rms=0.0100 name=Known"));
-  EXPECT_TRUE(Has(lines,
-                  "site id=01000002 result=1 type=2 count=0 x=1.0000 y=0.0000 z=0.0000 "
-                  "rms=0.0000 name=Declared"));
-  EXPECT_TRUE(Has(lines,
-                  "site id=01000003 result=0 type=0 count=2 x=0.0000 y=0.0000 z=0.0000 "
-                  "rms=0.0000 name=POINT:3"));
-  // Vector 2 has no occupations and is not served.
-  EXPECT_TRUE(Has(lines,
-                  "vector id=08000001 points=01000001,01000003 names=Known,POINT:3 again=1 "
-                  "occups=02000001,02000002,02000003 size=428 same=1"));
+  const char* const expected[] = {
+      "solution kind=1 name=Probe extra=2 type=1 one=1",
+      // Name, signals and epochs were filled; no meteorological values by default.
+      "occupation id=02000001 point=01000001 file=04000001 receiver=80000001 epochs=0 "
+      "interval=0 mask=00000A8C name=Occ1",
+      "occupation id=02000003 point=01000003 file=04000001 receiver=00000000 epochs=0 "
+      "interval=0 mask=00000A8C name=Occ3",
+      "occupation_plain id=02000002 result=1 name=Occ2", "states id=02000002 R6=1 R7=2 E11=1",
+      "antenna id=80000001 slots=0 mask=00000000",
+      "receiver id=80000001 vendor=Acme name=Rx serial=42", "track id=04000002 name=b.raw",
+      "site id=01000001 result=1 type=1 count=1 x=4000000.0000 y=0.0000 z=5000000.0000 "
+      "rms=0.0100 name=Known",
+      "site id=01000002 result=1 type=2 count=0 x=1.0000 y=0.0000 z=0.0000 rms=0.0000 "
+      "name=Declared",
+      "site id=01000003 result=0 type=0 count=2 x=0.0000 y=0.0000 z=0.0000 rms=0.0000 "
+      "name=POINT:3",
+      // Vector 2 has no occupations and is not served (counted below).
+      "vector id=08000001 points=01000001,01000003 names=Known,POINT:3 again=1 "
+      "occups=02000001,02000002,02000003 size=428 same=1",
+      "fan id=10000001 base=01000001 rover=04000002 base_name=Known rover_name=b.raw "
+      "occups=02000001,02000002 property=1 rays=1 read_refused=1",
+      "navcoord id=02000002 set=1 get=1 x=2.0",
+      // The mean of occupations 2 and 3 on point 3; point 1 keeps its known position.
+      "site_after id=01000003 result=1 type=3 count=2 x=2.5000 y=0.0000 z=0.0000 rms=1.2247 "
+      "name=POINT:3",
+      "site_after id=01000001 result=1 type=1 count=1 x=4000000.0000 y=0.0000 z=5000000.0000 "
+      "rms=0.0100 name=Known",
+      "steps done flags=80000004"};
+  for (const char* line : expected)
+    EXPECT_TRUE(Has(lines, line)) << line;
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& l) { return l.rfind("vector ", 0) == 0; }),
             1);
-  EXPECT_TRUE(Has(lines,
-                  "fan id=10000001 base=01000001 rover=04000002 base_name=Known rover_name=b.raw "
-                  "occups=02000001,02000002 property=1 rays=1 read_refused=1"));
-  EXPECT_TRUE(Has(lines, "navcoord id=02000002 set=1 get=1 x=2.0"));
-  // The mean of occupations 2 and 3 on point 3; point 1 keeps its known position.
-  EXPECT_TRUE(Has(lines,
-                  "site_after id=01000003 result=1 type=3 count=2 x=2.5000 y=0.0000 "
-                  "z=0.0000 rms=1.2247 name=POINT:3"));
-  EXPECT_TRUE(Has(lines,
-                  "site_after id=01000001 result=1 type=1 count=1 x=4000000.0000 y=0.0000 "
-                  "z=5000000.0000 rms=0.0100 name=Known"));
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
                        "thread init=1 own_writer=1 flags=00000040 first_point=01000001 "
                        "delete=0"),
             2);
-  EXPECT_TRUE(Has(lines, "steps done flags=80000004"));
   EXPECT_EQ(lines.back(), "end");
 
   // The threads' messages reached the result file through their own writers.

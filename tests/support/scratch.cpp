@@ -5,32 +5,14 @@
 #include <fstream>
 #include <sstream>
 
-#ifdef _WIN32
-#include <random>
-#endif
-
 namespace fs = std::filesystem;
 
 namespace vox::test {
 
 namespace {
 
-#ifdef _WIN32
-// Windows has no mkdtemp and no setenv, and takes its temporary folder from TMP and TEMP.
-fs::path MakeUniqueFolder() {
-  std::random_device seed;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    fs::path candidate = fs::temp_directory_path() / ("vox-test-" + std::to_string(seed()));
-    if (fs::create_directory(candidate)) return candidate;
-  }
-  throw std::runtime_error("no unique scratch folder");
-}
-void SetTempFolder(const char* value) {
-  _putenv_s("TMP", value != nullptr ? value : "");
-  _putenv_s("TEMP", value != nullptr ? value : "");
-}
-const char* kTempVariable = "TMP";
-#else
+// (On Windows, tests/windows/posix_shims.h gives mkdtemp and a setenv of TMPDIR that sets
+// the system's TMP and TEMP too.)
 fs::path MakeUniqueFolder() {
   std::string pattern = (fs::temp_directory_path() / "vox-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -42,8 +24,6 @@ void SetTempFolder(const char* value) {
   else
     unsetenv("TMPDIR");
 }
-const char* kTempVariable = "TMPDIR";
-#endif
 
 }  // namespace
 
@@ -94,7 +74,7 @@ TempDirEnv::TempDirEnv(const ScratchDir& scratch, bool with_engine_folder)
     : temp_(scratch.path() / "tmp") {
   fs::create_directories(temp_);
   if (with_engine_folder) fs::create_directories(temp_ / "engine");
-  if (const char* old = std::getenv(kTempVariable)) previous_ = old;
+  if (const char* old = std::getenv("TMPDIR")) previous_ = old;
   SetTempFolder(temp_.string().c_str());
 }
 
