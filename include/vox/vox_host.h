@@ -31,6 +31,20 @@
  * functions and wide strings for the W functions (converted to UTF-8 on POSIX). Relative
  * paths inside a job file are taken against the job file's folder.
  *
+ * Result and NMEA files. A job writes its result file under a temporary name beside it,
+ * "<result>.tmp", and renames it over the result path when the job closes it: exit codes 0,
+ * 8, 10, and 6 for a raw filter that cannot load (the failure messages are in the file).
+ * Until then the result path holds the previous job's file, untouched, or nothing: a host
+ * that read the result file while the job ran reads "<result>.tmp" now (or waits for the
+ * exit code). A job that is killed, or that cannot complete its file (exit code 11), leaves
+ * the previous file as it was. The job holds "<result>.lock" beside the result while it
+ * runs, so that a second job on the same result path, in this process or another, ends with
+ * exit code 7 ("in use by another run"); both companions go when the job ends. NMEA files
+ * likewise take their names only once written whole; one that cannot be leaves an error
+ * message in the result file. A result or NMEA path that names the job file, one of its data
+ * files, an engine or raw filter, or another output of the job ends the job with exit code 7
+ * before anything is written.
+ *
  * Engine log: when a folder named "engine" exists in the temporary folder (TMPDIR, else
  * /tmp), every run call leaves a new trace file "OUT<hex>.tmp" there; a call refused as busy
  * writes "Program is busy" to a file of its own and leaves the running job's log alone. */
@@ -53,11 +67,11 @@ typedef struct vox_ControlWindow_* vox_ControlHandle;
 #define VOX_EXIT_DONE 0               /* job done and result file closed properly */
 #define VOX_EXIT_JOB_FILE 5           /* job file unreadable/empty, or an unterminated "$(" */
 #define VOX_EXIT_PARSE 6              /* job not parsed, or engine or raw filter cannot load */
-#define VOX_EXIT_RESULT_FILE 7        /* result file cannot be opened */
+#define VOX_EXIT_RESULT_FILE 7        /* result file cannot be opened, in use or an input */
 #define VOX_EXIT_PREPARATION 8        /* data preparation failed (a raw file unusable) */
 #define VOX_EXIT_THREAD 9             /* the job thread could not be started */
 #define VOX_EXIT_BREAK 10             /* a break was requested (command 0) */
-#define VOX_EXIT_CLOSE 11             /* the result file's closing record could not be written */
+#define VOX_EXIT_CLOSE 11             /* result file not completed or not put in place */
 #define VOX_EXIT_STILL_ACTIVE 259     /* the job has not ended (also before the first job) */
 
 /* The reason of the most recent job's failure (exit codes 5 to 11), one line, for example
@@ -100,29 +114,30 @@ VOX_API uint32_t RunProcessAndWaitW(const wchar_t* job_path);
  * the later wins, and an unknown name is replaced by nothing. The standard entry points run
  * with no variables. variables may be NULL when count is 0. */
 VOX_API vox_ControlHandle RunProcessWithVariables(const char* job_path,
-                                                  const char* const* variables,
-                                                  uint32_t count);
+                                                  const char* const* variables, uint32_t count);
 
 /* ---------------------------------------------------------------- control commands */
 
 /* Command numbers for SendEngineControl, with what each returns. */
-#define VOX_CMD_BREAK 0        /* request a break; the job ends with exit code 10. Returns 0 */
-#define VOX_CMD_PAUSE 1        /* set the pause flag. Returns 1 at once (see below) */
-#define VOX_CMD_RESUME 2       /* clear the pause flag. Returns 2 */
-#define VOX_CMD_PROGRESS 3     /* progress in percent, 0 to 99; never decreases within a job */
-#define VOX_CMD_PING 4         /* returns 4 */
-#define VOX_CMD_ELAPSED 5      /* whole seconds since the job started (local clock); after the
-                                  job, its length; 0 before any job */
-#define VOX_CMD_THREAD_ID 6    /* the job thread's id */
-#define VOX_CMD_EXIT_CODE 7    /* the exit code; VOX_EXIT_STILL_ACTIVE (259) while running */
-#define VOX_CMD_SET_CALLBACK 8 /* argument: (uintptr_t) a vox_HostCallbackPair*. Registers the
-                                  callback if none is registered yet (the first one stays in
-                                  force for all later jobs); if the job has already ended,
-                                  calls the pair's function at once with (context, 7, exit
-                                  code) on the calling thread. Returns 8.
-                                  This command is also taken on the handle of the most
-                                  recent run after its job has ended, so a host that
-                                  registers right after the run call never misses the end */
+#define VOX_CMD_BREAK 0    /* request a break; the job ends with exit code 10. Returns 0 */
+#define VOX_CMD_PAUSE 1    /* set the pause flag. Returns 1 at once (see below) */
+#define VOX_CMD_RESUME 2   /* clear the pause flag. Returns 2 */
+#define VOX_CMD_PROGRESS 3 /* progress in percent, 0 to 99; never decreases within a job */
+#define VOX_CMD_PING 4     /* returns 4 */
+#define VOX_CMD_ELAPSED                                                                     \
+  5                         /* whole seconds since the job started (local clock); after the \
+                               job, its length; 0 before any job */
+#define VOX_CMD_THREAD_ID 6 /* the job thread's id */
+#define VOX_CMD_EXIT_CODE 7 /* the exit code; VOX_EXIT_STILL_ACTIVE (259) while running */
+#define VOX_CMD_SET_CALLBACK                                        \
+  8 /* argument: (uintptr_t) a vox_HostCallbackPair*. Registers the \
+       callback if none is registered yet (the first one stays in   \
+       force for all later jobs); if the job has already ended,     \
+       calls the pair's function at once with (context, 7, exit     \
+       code) on the calling thread. Returns 8.                      \
+       This command is also taken on the handle of the most         \
+       recent run after its job has ended, so a host that           \
+       registers right after the run call never misses the end */
 
 /* Carries out one command on the run's control channel and returns its result; any other
  * command number returns 0, and so does every command on a closed or unknown handle.
@@ -134,8 +149,7 @@ VOX_API vox_ControlHandle RunProcessWithVariables(const char* job_path,
  *
  * On Windows the same function sends the registered window message "EngCtrlWndMsg" to the
  * control window. */
-VOX_API uint32_t SendEngineControl(vox_ControlHandle handle, uint32_t command,
-                                   uintptr_t argument);
+VOX_API uint32_t SendEngineControl(vox_ControlHandle handle, uint32_t command, uintptr_t argument);
 
 /* The channel's title: "EngineControlWindow" at first, the job's Name once the job file has
  * been parsed and its data prepared. Copies at most capacity - 1 bytes and a terminating zero

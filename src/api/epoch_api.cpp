@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "api/nmea_failure.h"
 #include "base/boundary_guard.h"
 #include "platform/platform.h"
 #include "raw/epoch_stream.h"
@@ -97,6 +98,7 @@ VOX_API int32_t VOX_CALL vox_SetEpochNavSolutionEx(void* stream,
 
 VOX_API int32_t VOX_CALL vox_CloseEpochStream(void* stream) {
   return vox::Guarded(__func__, [&]() -> int32_t {
+    if (stream != nullptr) vox::ReportNmeaFailure(HandleOf(stream)->nav_output.Close());
     delete HandleOf(stream);
     return 1;
   });

@@ -2,6 +2,7 @@
 // and its NMEA output belong to the results room.
 #include <new>
 
+#include "api/nmea_failure.h"
 #include "base/boundary_guard.h"
 #include "job/parameter_assign.h"
 #include "job/vector_records.h"
@@ -95,7 +96,10 @@ VOX_API TRayStream* VOX_CALL vox_OpenRayStreamForAdd(uint32_t fan_id) {
 }
 
 VOX_API int32_t VOX_CALL vox_CloseRayStream(TRayStream* stream) {
-  return vox::Guarded(__func__, [&]() -> int32_t { return vox::CloseRayStream(FromSdk(stream)); });
+  return vox::Guarded(__func__, [&]() -> int32_t {
+    if (stream != nullptr) vox::ReportNmeaFailure(FromSdk(stream)->nmea.Close());
+    return vox::CloseRayStream(FromSdk(stream));
+  });
 }
 
 }  // extern "C"

@@ -49,6 +49,13 @@ class MappedFile {
   virtual size_t size() const = 0;
 };
 
+// A claim on a path made by FileSystem::Claim; the claim ends, and its file goes, with the
+// object (or with the process that holds it).
+class PathClaim {
+ public:
+  virtual ~PathClaim() = default;
+};
+
 // What the buffer-size rule needs to know about the file system holding a path.
 struct VolumeInfo {
   bool known = false;   // false when the volume cannot be queried
@@ -71,12 +78,18 @@ class FileSystem {
   // opening of the file holds one, in this process or another. The lock goes with the file's
   // closing. Windows enforces it on every reader and writer; POSIX only on other lockers.
   virtual bool Lock(File& file) = 0;
+  // Claims the file at path for this caller alone among all who claim it, in this process
+  // or another: the file is created when missing and removed when the claim ends. Null when
+  // the claim fails; held_elsewhere then says whether another claim holds the file (else the
+  // system error says why the file could not be had).
+  virtual std::unique_ptr<PathClaim> Claim(const std::string& path, bool& held_elsewhere) = 0;
   // Cuts (or extends with zeros) the file at path to size bytes.
   virtual bool Resize(const std::string& path, int64_t size) = 0;
   // Puts the file from in the place of to, replacing any file there in one step: a reader
   // finds the old file or the new one, never neither nor a mix. Both paths lie in the same
-  // folder. The change is on the disk when this returns (where the file system can make a
-  // folder durable).
+  // folder. The change reaches the disk when the file system writes its folder; it is not
+  // forced there (a folder's sync costs milliseconds, more than a whole small job), as the
+  // writers never forced their files to the disk either.
   virtual bool Rename(const std::string& from, const std::string& to) = 0;
   virtual bool Remove(const std::string& path) = 0;
   virtual bool Exists(const std::string& path) = 0;    // anything at the path
@@ -116,6 +129,13 @@ class FileSystemReplacement {
  private:
   FileSystem* previous_;
 };
+
+// A key for the file a path names, the same for two paths that name one file: symbolic links
+// followed, "." and ".." resolved, a relative path taken against the current folder, letter
+// case folded where the file system ignores it (Windows). An existing file is keyed by its
+// identity on its volume (hard links compare equal too), a missing one by its resolved folder
+// and its name. Empty for an empty path.
+std::string FileKey(const std::string& path);
 
 // The temporary folder, with a trailing separator: TMPDIR, else /tmp/ (on Windows the
 // system's temporary path).

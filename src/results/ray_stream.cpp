@@ -13,7 +13,7 @@ std::unique_ptr<TRayStream> OpenRayStream(TFanItem& fan, LeapTable& leaps) {
 
 int CloseRayStream(TRayStream* stream) {
   if (stream == nullptr) return 1;
-  stream->nmea.Close();
+  static_cast<void>(stream->nmea.Close());  // vox_CloseRayStream reports a failed output
   delete stream;
   return 1;
 }

@@ -46,34 +46,6 @@ std::vector<uint8_t> EncodePlotLine(uint8_t kind, const uint8_t* bytes, size_t c
   return {out.data(), out.data() + out.size()};
 }
 
-// The length of the leading run of whole records (framing intact) in bytes.
-size_t WholeRecordsLength(const uint8_t* data, size_t size) {
-  size_t at = 0;
-  while (size - at >= kFrameBytes) {
-    const uint16_t length = le::Load<uint16_t>(data + at + 1);
-    if (length < kFrameBytes || length > size - at) break;
-    if (le::Load<uint16_t>(data + at + length - 2) != length) break;
-    at += length;
-  }
-  return at;
-}
-
-// A write that failed part-way (a full disk) leaves the file ending inside a record. Cutting
-// it back to its last whole record gives readers a clean, if incomplete, file.
-void TrimToWholeRecords(const std::string& path) {
-  size_t keep = 0;
-  {
-    auto file = platform::Files().Open(path, platform::FileAccess::kRead,
-                                       platform::FileCreation::kOpenExisting);
-    if (!file) return;
-    auto view = platform::LoadWholeFile(*file);
-    if (!view) return;  // empty, or unreadable: nothing to cut
-    keep = WholeRecordsLength(view->data(), view->size());
-    if (keep == view->size()) return;
-  }
-  platform::Files().Resize(path, static_cast<int64_t>(keep));
-}
-
 }  // namespace
 
 uint32_t MessageType(uint32_t flags) {
@@ -82,10 +54,43 @@ uint32_t MessageType(uint32_t flags) {
   return kTypes[flags & VOX_MSG_KIND_MASK];
 }
 
+TResultFile::~TResultFile() {
+  Discard();
+}
+
 Status TResultFile::Open() {
   first_failure_ = Status::Ok();
-  if (!file_.OpenWrite(path_, kModeWrite)) return Status::SystemFailure("cannot create");
+  Discard();
+  if (path_.empty()) return Status::Failure("cannot create: no path given");
+  // What could not be written in place (a folder, a read-only file, on Windows a file a
+  // reader keeps from writers) is not replaced either, and is refused now rather than at the
+  // very end, when the run's work is done.
+  if (platform::Files().Exists(path_) &&
+      !platform::Files().Open(path_, platform::FileAccess::kWrite,
+                              platform::FileCreation::kOpenExisting))
+    return Status::SystemFailure("cannot create");
+  bool held_elsewhere = false;
+  claim_ = platform::Files().Claim(path_ + ".lock", held_elsewhere);
+  if (!claim_) {
+    return held_elsewhere ? Status::Failure("in use by another run")
+                          : Status::SystemFailure("cannot create its lock file");
+  }
+  temporary_path_ = path_ + ".tmp";
+  if (!file_.OpenWrite(temporary_path_, kModeWrite)) {
+    Status failure = Status::SystemFailure("cannot create");
+    Discard();
+    return failure;
+  }
   return WriteHeader();
+}
+
+void TResultFile::Discard() {
+  if (!temporary_path_.empty()) {
+    if (file_.is_open()) static_cast<void>(file_.Close());
+    platform::Files().Remove(temporary_path_);
+    temporary_path_.clear();
+  }
+  claim_.reset();
 }
 
 Status TResultFile::OpenThreadFile() {
@@ -131,14 +136,19 @@ Status TResultFile::Close() {
   // as complete.
   const bool flushed = file_.Close();
   if (failure.ok() && !flushed) failure = Status::SystemFailure("cannot write its last records");
-  if (!failure.ok()) {
-    TrimToWholeRecords(path_);
-    return failure;
-  }
+  const std::string& written = temporary_path_.empty() ? path_ : temporary_path_;
   // A file whose folder was removed while it was open takes every write and is gone
   // afterwards; such a result file was not written, whatever the writes said.
-  if (!platform::Files().Exists(path_)) return Status::Failure("gone after closing");
-  return Status::Ok();
+  if (failure.ok() && !platform::Files().Exists(written))
+    failure = Status::Failure("gone after closing");
+  if (failure.ok() && !temporary_path_.empty()) {
+    if (!platform::Files().Rename(temporary_path_, path_))
+      failure = Status::SystemFailure("cannot replace the previous file");
+    else
+      temporary_path_.clear();
+  }
+  Discard();
+  return failure;
 }
 
 bool TResultFile::is_open() const {

@@ -6,6 +6,11 @@
 // the whole record (payload + 5). The first record is the header (kind 1), the last the end
 // record (kind 0).
 //
+// The job's file (Open) is written under a temporary name beside its own, "<path>.tmp", and
+// put in the place of any earlier file at that path when Close succeeds; a run that dies or
+// fails to close it leaves the earlier file as it was. While it is open the writer holds a
+// claim on "<path>.lock", so that one run at a time writes a given result path.
+//
 // Concurrency: a writer is used by one thread at a time and has no lock of its own. The job
 // thread uses the task's writer; each engine thread writes through its own thread writer.
 // Records that several threads may write to the task's writer (occupation and solution
@@ -14,11 +19,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "base/buf_file.h"
 #include "base/status.h"
+#include "platform/file_system.h"
 #include "vox/vox_sdk_results.h"
 
 namespace vox {
@@ -60,14 +67,15 @@ class TResultFile {
  public:
   TResultFile() = default;
   explicit TResultFile(std::string path) : path_(std::move(path)) {}
-  ~TResultFile() = default;
+  ~TResultFile();
   TResultFile(const TResultFile&) = delete;
   TResultFile& operator=(const TResultFile&) = delete;
 
   const std::string& path() const { return path_; }
   void set_path(std::string path) { path_ = std::move(path); }
 
-  // Creates (replacing) the file and writes the header record. Fails when the file cannot
+  // Claims the path, creates the file under its temporary name and writes the header record.
+  // Fails when another run holds the path ("in use by another run"), when the file cannot
   // be created or its header not written, with the system's reason.
   Status Open();
   // Open for an engine thread's file, which CreateUniqueTempFile made new and empty. The
@@ -77,8 +85,10 @@ class TResultFile {
   // buffer-size rule knows, whatever its volume, as it is private and read back whole. A
   // file that is not empty is replaced as by Open.
   Status OpenThreadFile();
-  // Writes the end record, then flushes and closes the file. Ok when the end record and
-  // everything before it reached the file.
+  // Writes the end record, then flushes and closes the file, and puts a file made by Open in
+  // the place of the previous one. Ok when the end record and everything before it reached
+  // the file and it is in place; otherwise the temporary file is removed (a thread file is
+  // left to its owner, who removes it).
   Status Close();
   bool is_open() const;
   // False once any write failed (or the file is not open).
@@ -117,7 +127,12 @@ class TResultFile {
   // The failure of the last write, with the system's reason.
   Status WriteFailure(std::string_view what) const;
 
+  // Removes the temporary file of Open, if any, and lets the path's claim go.
+  void Discard();
+
   std::string path_;
+  std::string temporary_path_;  // set by Open until Close puts the file in place
+  std::unique_ptr<platform::PathClaim> claim_;
   TBufFile file_;
   Status first_failure_;  // the first write that failed since the file was opened
 };

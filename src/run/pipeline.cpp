@@ -13,6 +13,7 @@
 #include "run/data_preparation.h"
 #include "run/engine_steps.h"
 #include "run/job_parse.h"
+#include "run/output_paths.h"
 #include "run/run_context.h"
 #include "run/run_state.h"
 #include "run/task.h"
@@ -65,6 +66,10 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
   context.cpu_count = task.job.thread_count;
 
   const std::string& result_path = task.result_file.path();
+  if (Status clash = CheckOutputPaths(task.job, context.job_path); !clash) {
+    Trace("Can not open result file: %s\n", result_path.c_str());
+    return Failed(kExitResultFileFailed, std::move(clash));
+  }
   if (Status opened = task.result_file.Open(); !opened) {
     Trace("Can not open result file: %s\n", result_path.c_str());
     ResultError(task, "Can not open result file: '%s' (%s)", result_path.c_str(),

@@ -6,21 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "support/scratch.h"
+
 namespace {
 
 std::set<std::string> ListedExports() {
-  std::ifstream in(VOX_EXPORT_LIST);
   std::set<std::string> names;
-  std::string line;
-  while (std::getline(in, line)) {
+  for (std::string line : vox::test::FileLines(VOX_EXPORT_LIST)) {
     line.erase(0, line.find_first_not_of(" \t"));
-    line.erase(line.find_last_not_of(" \t\r") + 1);
+    line.erase(line.find_last_not_of(" \t") + 1);
     if (!line.empty() && line[0] != '#') names.insert(line);
   }
   return names;
@@ -88,12 +87,8 @@ bool Declares(const std::string& text, const std::string& name) {
 
 TEST(ExportList, EveryExportIsDeclaredInThePublicHeaders) {
   std::string headers;
-  for (const auto& entry : std::filesystem::directory_iterator(VOX_INCLUDE_DIR)) {
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    headers += text.str();
-  }
+  for (const auto& entry : std::filesystem::directory_iterator(VOX_INCLUDE_DIR))
+    headers += vox::test::ReadFile(entry.path().string());
   std::set<std::string> undeclared;
   for (std::string name : ListedExports()) {
     if (name == "_Z16RunMultiSiteTaskPKc") name = "RunMultiSiteTask";  // C++ linkage
@@ -109,10 +104,7 @@ TEST(ExportList, EveryExportRunsUnderTheExceptionGuard) {
   std::set<std::string> unguarded;
   for (const auto& entry : std::filesystem::directory_iterator(VOX_API_SOURCE_DIR)) {
     if (entry.path().extension() != ".cpp" || entry.path().filename() == "inert_api.cpp") continue;
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string source = text.str();
+    const std::string source = vox::test::ReadFile(entry.path().string());
     for (std::sregex_iterator m(source.begin(), source.end(), definition), end; m != end; ++m)
       if (!(*m)[1].matched)
         unguarded.insert(entry.path().filename().string() + ": " + (*m)[0].str());

@@ -38,7 +38,8 @@ class JobFaultTest : public ::testing::Test {
     return vox::test::WriteFile(
         scratch_.File("fault.job"),
         vox::test::JobText("Fault", result_,
-                           "Type=1\nEnginePath=" ENGINE_DIR "test_probe.eng\nRawfiltPath=" ENGINE_DIR
+                           "Type=1\nEnginePath=" ENGINE_DIR
+                           "test_probe.eng\nRawfiltPath=" ENGINE_DIR
                            "test_schedule.eng\nProbeOut=" +
                                record_ + "\nProbeFault=" + mode + "\n" + lines));
   }
@@ -77,8 +78,7 @@ TEST_F(JobFaultTest, AnEngineThatThrowsOrFaultsCostsItsOwnResultsOnly) {
     SCOPED_TRACE(mode);
     g_recorder.Clear();
     std::filesystem::remove(record_);
-    const uint32_t code =
-        WaitForEnd(RunProcess(WriteJob(mode).c_str()));
+    const uint32_t code = WaitForEnd(RunProcess(WriteJob(mode).c_str()));
     ASSERT_TRUE(EngineEntered());
     EXPECT_EQ(code, VOX_EXIT_DONE);
     const auto records = WholeRecords();
@@ -167,11 +167,11 @@ TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
 }
 
 // The disk fills while the engine writes: the job reports that its result file could not be
-// closed (11) and the file keeps its complete records. Runs in a child process of its own,
-// whose file-size limit plays the full disk; the child works in a folder of the parent's
-// (named through the environment, which the child inherits), so the parent can look at the
+// closed (11), the previous result stays as it was and the partial file is gone. Runs in a child
+// process of its own, whose file-size limit plays the full disk; the child works in a folder of the
+// parent's (named through the environment, which the child inherits), so the parent can look at the
 // result file afterwards.
-TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndAWholeFile) {
+TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndKeepsThePreviousResult) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::string mine = scratch_.File("child");
   fs::create_directories(mine);
@@ -180,6 +180,7 @@ TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndAWholeFile) {
   result_ = shared + "/full.res";
   record_ = shared + "/entered.txt";
   const std::string job = WriteJob("write", "ProbeMessages=4000\n");
+  vox::test::WriteFile(result_, "previous results");
 
   auto run_on_a_full_disk = [&] {
     signal(SIGXFSZ, SIG_IGN);
@@ -200,11 +201,8 @@ TEST_F(JobFaultTest, ADiskThatFillsDuringTheRunEndsWith11AndAWholeFile) {
   ASSERT_TRUE(EngineEntered());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(VOX_EXIT_CLOSE));
-  EXPECT_LE(fs::file_size(result_), 40000u);
-  const auto records = WholeRecords();
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.front().kind, 1);
-  EXPECT_NE(records.back().kind, 0) << "an incomplete file has no end record";
+  EXPECT_EQ(vox::test::ReadFile(result_), "previous results");
+  EXPECT_FALSE(fs::exists(result_ + ".tmp"));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The result file when the disk misbehaves under it: the disk fills up part-way, its folder
 // disappears before the job closes it, the merge cannot map a thread file, or a thread file
 // cannot be created. In every case the writer must say it failed, and what is left on disk
-// must be a clean run of complete records. The faults are played by the test file system;
-// the job test of the faults room fills a real disk in a child process.
+// must be the previous file or a clean run of complete records. The faults are played by the
+// test file system; the job test of the faults room fills a real disk in a child process.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -47,33 +47,27 @@ class ResultFileFaultTest : public ::testing::Test {
   test::ScratchDir scratch_;
 };
 
-TEST_F(ResultFileFaultTest, AFullDiskFailsTheCloseAndLeavesOnlyWholeRecords) {
+// A result file the disk cannot take whole never takes the place of the previous one: the
+// close says why, the previous file stays byte for byte, and nothing is left beside it.
+TEST_F(ResultFileFaultTest, AFullDiskFailsTheCloseAndKeepsThePreviousFile) {
   const std::string path = scratch_.File("full.res");
-  std::vector<uint8_t> payload(997);
-  for (size_t i = 0; i < payload.size(); ++i)
-    payload[i] = static_cast<uint8_t>(i);
-  // Limits that fall inside the header, inside a record, on a record's end, and beyond the
-  // first buffer's worth of data; the cut back to whole records maps the file or reads it.
-  for (int64_t limit : {7, 15 + 500, 15 + 2 * 1002, 70001, 300007}) {
-    for (bool mapping : {true, false}) {
-      SCOPED_TRACE("size limit " + std::to_string(limit) + (mapping ? ", mapped" : ", read"));
-      test::FaultyFiles files;
-      files.LimitFileSize(limit);
-      if (!mapping) files.Fail(test::FileCall::kMap);
-      TResultFile f(path);
-      ASSERT_TRUE(f.Open());
-      for (int i = 0; i < 400; ++i)
-        f.WriteRecord(kKindVector, payload.data(), payload.size());
-      const Status closed = f.Close();
-      EXPECT_FALSE(closed) << "the close must report the lost records";
-      // The reason is the full disk's, taken when the write failed, not whatever came later.
-      EXPECT_EQ(closed.system_code(), test::ErrorOf(test::FileCall::kWrite)) << closed.message();
-      const std::vector<uint8_t> bytes = ReadAll(path);
-      EXPECT_LE(bytes.size(), static_cast<size_t>(limit));
-      const std::vector<uint8_t> kinds = FramedKinds(bytes);
-      // No end record: the file is incomplete and says so.
-      EXPECT_TRUE(kinds.empty() || kinds.back() != kKindEnd);
-    }
+  const std::vector<uint8_t> payload(997, 0x5A);
+  // Limits that fall inside the header, inside a record, and beyond the first buffer.
+  for (int64_t limit : {7, 15 + 500, 300007}) {
+    SCOPED_TRACE("size limit " + std::to_string(limit));
+    test::WriteFile(path, "previous results");
+    test::FaultyFiles files;
+    files.LimitFileSize(limit);
+    TResultFile f(path);
+    ASSERT_TRUE(f.Open());
+    for (int i = 0; i < 400; ++i)
+      f.WriteRecord(kKindVector, payload.data(), payload.size());
+    const Status closed = f.Close();
+    EXPECT_FALSE(closed) << "the close must report the lost records";
+    // The reason is the full disk's, taken when the write failed, not whatever came later.
+    EXPECT_EQ(closed.system_code(), test::ErrorOf(test::FileCall::kWrite)) << closed.message();
+    EXPECT_EQ(test::ReadFile(path), "previous results");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch_.path()), fs::directory_iterator()), 1);
   }
 }
 

@@ -3,6 +3,7 @@
 // the read-back that stands in for a mapping the file system refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
@@ -105,6 +106,42 @@ TEST_F(FilesTest, ALockKeepsOutEveryOtherOpeningUntilItsFileCloses) {
   EXPECT_FALSE(OsFiles().Lock(*second));
   first.reset();
   EXPECT_TRUE(OsFiles().Lock(*second));
+}
+
+// A claim keeps out every other claimer of its path and takes its file with it when it ends;
+// a file left behind by a claimer that died does not stand in the way.
+TEST_F(FilesTest, AClaimIsExclusiveAndLeavesNothingBehind) {
+  const std::string path = Make("r.res.lock", "");
+  bool elsewhere = true;
+  auto first = OsFiles().Claim(path, elsewhere);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_FALSE(OsFiles().Claim(path, elsewhere));
+  EXPECT_TRUE(elsewhere);
+  first.reset();
+  EXPECT_FALSE(OsFiles().Exists(path));
+  EXPECT_TRUE(OsFiles().Claim(path, elsewhere));
+  EXPECT_FALSE(OsFiles().Claim(scratch_.File("missing/r.res.lock"), elsewhere));
+  EXPECT_FALSE(elsewhere);
+}
+
+// Paths that reach one file by other ways have one key; a file about to be made has the key
+// of its resolved folder and name.
+TEST_F(FilesTest, PathsToOneFileHaveOneKey) {
+  const std::string file = Make("a.raw", "x");
+  std::filesystem::create_directory(scratch_.File("sub"));
+  EXPECT_EQ(FileKey(file), FileKey(scratch_.File("sub/../a.raw")));
+  EXPECT_EQ(FileKey(scratch_.File("new.res")), FileKey(scratch_.File("sub/../new.res")));
+  EXPECT_NE(FileKey(file), FileKey(scratch_.File("new.res")));
+  EXPECT_NE(FileKey(file), FileKey(scratch_.File("sub")));
+#ifdef _WIN32
+  EXPECT_EQ(FileKey(file), FileKey(scratch_.File("A.RAW")));
+  EXPECT_EQ(FileKey(scratch_.File("new.res")), FileKey(scratch_.File("NEW.RES")));
+#else
+  std::filesystem::create_symlink(scratch_.path(), scratch_.File("link"));
+  EXPECT_EQ(FileKey(file), FileKey(scratch_.File("link/a.raw")));
+  EXPECT_EQ(FileKey(scratch_.File("new.res")), FileKey(scratch_.File("link/new.res")));
+#endif
 }
 
 // A file system that will not map a file still gives its whole content, read instead.

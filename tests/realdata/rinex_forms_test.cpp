@@ -164,6 +164,27 @@ TEST(RinexForms, DamagedCompactOrCompressedFilesFailWithTheirPlace) {
   }
 }
 
+// The shared compact files carry no receiver clock offsets and no events: a short file
+// written here has both (an offset that grows, one that stops, an event with a comment).
+TEST(RinexForms, CompactFileWithClockOffsetsAndAnEventConverts) {
+  ScratchDir scratch;
+  const std::string text =
+      "3.0                 COMPACT RINEX FORMAT                    CRINEX VERS   / TYPE\n"
+      "RNX2CRX ver.4.1.0                       01-Jan-22 00:00     CRINEX PROG / DATE\n"
+      "     3.04           OBSERVATION DATA    M                   RINEX VERSION / TYPE\n"
+      "G    2 C1C L1C                                              SYS / # / OBS TYPES\n"
+      "                                                            END OF HEADER\n"
+      "> 2022 01 01 00 00 00.0000000  0  2      G01G02\n3&-123456789\n"
+      "3&20000000000 3&100000000000  5 7\n3&21000000000 3&110000000000\n"
+      "                   3\n1000\n1000 -2000\n-5000 7000 &&&4\n"
+      "> 2022 01 01 00 00 45.0000000  4  1\n"
+      "                                                            COMMENT\n"
+      "> 2022 01 01 00 01 00.0000000  0  1      G02\n\n11 -22\n";
+  Converted c(WriteFile(scratch.File("short.crx"), text), {});
+  ASSERT_EQ(c.run.exit_code, 0) << c.run.err;
+  EXPECT_EQ(c.file->epoch_count, 3u);
+}
+
 // The RINEX 4.00 navigation file beside the compact KMS3 file: the legacy messages are
 // stored (GPS and QZSS LNAV, Galileo I/NAV, GLONASS FDMA, BDS D1/D2, SBAS), Galileo F/NAV is
 // left out and counted.

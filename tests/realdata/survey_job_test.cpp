@@ -106,26 +106,6 @@ class SurveyJob : public ::testing::Test {
 
 std::unique_ptr<SurveyRun> SurveyJob::run_;
 
-TEST_F(SurveyJob, MeanSinglePointPositionOfEachStationLiesWithinTenMetresOfItsHeader) {
-  const auto occupations = tools::RecordsOf<tools::OccupationRec>(run_->result);
-  ASSERT_EQ(occupations.size(), 2u);
-  for (const tools::OccupationRec& o : occupations) {
-    const Xyz& header = o.occupation == 1 ? k0759 : k3040;
-    const Xyz nav = {o.nav[0], o.nav[1], o.nav[2]};
-    const double off = Distance(nav, header);
-    std::printf("occupation %u (%s): %u epochs, navigation position %.2f m from the header\n",
-                o.occupation, o.point_name.c_str(), o.epochs, off);
-    EXPECT_EQ(o.epochs, 120u);
-    EXPECT_LT(off, 10.0) << o.point_name;
-  }
-  // The job sets no elevation mask: the raw filter keeps its own, not the static engine's
-  // default for double differences.
-  int masked = 0;
-  for (const tools::MessageRec& m : tools::RecordsOf<tools::MessageRec>(run_->result))
-    masked += m.text.find("(elevation mask 10 deg)") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(masked, 2);
-}
-
 // The two receivers tag their epochs by their own drifting clocks: 0759 from 1 to 5 ms after
 // the half minute, 3040 down to 4 ms before it, so only a tenth of the tags agree exactly.
 // Every epoch must still pair with the other station's, and an hour of them fixes the
@@ -149,6 +129,13 @@ TEST_F(SurveyJob, StaticBaselineFromEpochsTaggedMillisecondsApartFixesAndAgreesW
   EXPECT_EQ(kind, 1u) << "not a fixed carrier-phase solution";
   EXPECT_GT(v.value_100, 10.0f) << "ratio of the integer fix";
   EXPECT_LT(off, 0.5);
+  // The job sets no elevation mask: the raw filter keeps its own, not the static engine's
+  // default for double differences. (Its navigation positions of these stations are held to
+  // their marks by the single-point test of the real data sets.)
+  int masked = 0;
+  for (const tools::MessageRec& m : tools::RecordsOf<tools::MessageRec>(run_->result))
+    masked += m.text.find("(elevation mask 10 deg)") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(masked, 2);
 }
 
 // Thinned to a minute, the same drifting tags must keep the epoch nearest every whole

@@ -13,6 +13,7 @@
 #include "base/gps_time.h"
 #include "job/leap_seconds.h"
 #include "result_test_util.h"
+#include "support/faulty_files.h"
 
 namespace vox {
 namespace {
@@ -175,6 +176,39 @@ TEST_F(NmeaOutputTest, WithoutAPathOrAFileNothingIsWrittenAndNoOpenIsRetried) {
   EXPECT_FALSE(out.Write(FixAt(10, 10, 0)));
   EXPECT_EQ(out.sentences(), 0u);
   EXPECT_FALSE(std::filesystem::exists(folder + "/out.nmea"));
+}
+
+// The output's name goes only to a file written whole: while the output is open and after a
+// full disk, an earlier file stays as it was, and no partial file is left beside it.
+TEST_F(NmeaOutputTest, OnlyAWholeFileTakesTheOutputsName) {
+  const std::string path = test::TempPath("whole.nmea");
+  const auto leftovers = [&] {
+    int count = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+      count += entry.path().filename().string().rfind("whole.nmea.", 0) == 0;
+    return count;
+  };
+  for (const bool full : {true, false}) {
+    SCOPED_TRACE(full ? "full disk" : "room enough");
+    test::WriteFile(path, "earlier");
+    test::FaultyFiles files;
+    if (full) files.LimitFileSize(1000);
+    NmeaOutput out(leaps);
+    ASSERT_TRUE(out.Open(path));
+    for (int i = 0; i < 1000; ++i)
+      out.Write(FixAt(10, 10, 0));
+    EXPECT_EQ(FileText(path), "earlier");
+    const Status closed = out.Close();
+    EXPECT_EQ(closed.ok(), !full) << closed.message();
+    if (full) {
+      EXPECT_EQ(closed.message().rfind("NMEA output '" + path + "': cannot write", 0), 0u);
+      EXPECT_EQ(FileText(path), "earlier");
+    } else {
+      EXPECT_EQ(ZdaAndGga(FileText(path)), std::make_pair(size_t{1}, size_t{1000}));
+    }
+    EXPECT_EQ(leftovers(), 0);
+  }
 }
 
 TEST_F(NmeaOutputTest, APositionThatIsNotANumberIsDropped) {

@@ -131,7 +131,7 @@ class ProbeResultsJobTest : public ::testing::Test {
   void SetUp() override { Run(1); }
 
   // Runs the job with the probe's results mode (1, or 2 for a last ray that is not a number).
-  void Run(int mode, int version = 101) {
+  void Run(int mode, int version = 101, const std::string& gga = "fan.nmea") {
     for (const char* name : {"a.raw", "b.raw"})
       ASSERT_TRUE(WriteGpsEpochs(scratch_.File(name), kDay, 36000, 4, {3}));
     const std::string job = WriteFile(
@@ -147,7 +147,8 @@ class ProbeResultsJobTest : public ::testing::Test {
                     "[POINT:1]\nName=Base\n[POINT:2]\nName=Rover\n"
                     "[OCCUP:1]\nFile=1\nPoint=1\n[OCCUP:2]\nFile=2\nPoint=2\n"
                     "[VECTOR:1]\nPoints=1,2\n"
-                    "[FAN:1]\nPoint=1\nRover=2\nGGAPath=fan.nmea\n"));
+                    "[FAN:1]\nPoint=1\nRover=2\nGGAPath=" +
+                    gga + "\n"));
     ASSERT_EQ(RunVoxrun(job), 0);
     read_ = tools::ReadResultFile(result_);
   }
@@ -331,6 +332,24 @@ TEST_F(ProbeNanRayJobTest, IsStoredAndLeftOutOfTheNmeaFile) {
   // The NaN ray came through a second ray stream, whose opening replaced the fan's NMEA file:
   // nothing was written to it, not even the ZDA sentence that a first fix brings.
   EXPECT_TRUE(Lines(ReadFile(scratch_.File("fan.nmea"))).empty());
+}
+
+// A fan's NMEA file that cannot be made costs the job nothing but that file, and the result
+// file says so, with an error message that names the file and the reason.
+class ProbeLostNmeaJobTest : public ProbeResultsJobTest {
+ protected:
+  void SetUp() override { Run(1, 101, "gone/fan.nmea"); }
+};
+
+TEST_F(ProbeLostNmeaJobTest, LeavesAnErrorMessageInTheResultFile) {
+  std::vector<std::string> errors;
+  for (const ResultRecord& r : ReadResultRecords(result_))
+    if (r.kind == 29 && r.payload[0] == VOX_MSG_RECORD_ERROR &&
+        MessageText(r).rfind("NMEA output", 0) == 0)
+      errors.push_back(MessageText(r));
+  // One for each ray stream the probe opens on the fan.
+  EXPECT_EQ(errors, std::vector<std::string>(2, "NMEA output '" + scratch_.File("gone/fan.nmea") +
+                                                    "': cannot create: No such file or directory"));
 }
 
 // With result version 100 the plot streams write the older records: line descriptions of kind

@@ -1,6 +1,7 @@
 #include "results/result_file.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -133,6 +134,30 @@ TEST(ResultFileFraming, CloseReportsAFailedFinalFlush) {
   ASSERT_TRUE(writer.Open());
   writer.WriteMessage("lost", VOX_MSG_INFO);
   EXPECT_FALSE(writer.Close());
+}
+
+// One writer at a time per path; the file takes its name, in place of the previous one, only
+// when it is closed; a writer that goes unclosed, or a killed run's leftovers, change nothing.
+TEST(ResultFilePlace, OneWriterPerPathAndTheFileTakesItsNameWhenClosed) {
+  const std::string path = TempPath("r.res");
+  const auto exists = [](const std::string& p) { return std::filesystem::exists(p); };
+  test::WriteFile(path + ".tmp", "left by a killed run");
+  test::WriteFile(path + ".lock", "");
+  test::WriteFile(path, "previous");
+  {
+    TResultFile first(path), second(path), unclosed(path);
+    ASSERT_TRUE(first.Open());
+    EXPECT_EQ(second.Open().message(), "in use by another run");
+    first.WriteMessage("new", VOX_MSG_INFO);
+    EXPECT_EQ(test::ReadFile(path), "previous");
+    ASSERT_TRUE(first.Close());
+    EXPECT_EQ(SplitRecords(ReadBytes(path)).size(), 3u);
+    EXPECT_FALSE(exists(path + ".tmp") || exists(path + ".lock"));
+    ASSERT_TRUE(unclosed.Open());
+    EXPECT_TRUE(exists(path + ".tmp") && exists(path + ".lock"));
+  }
+  EXPECT_EQ(SplitRecords(ReadBytes(path)).size(), 3u);
+  EXPECT_FALSE(exists(path + ".tmp") || exists(path + ".lock"));
 }
 
 class ResultFileAppend : public testing::Test {

@@ -1,6 +1,7 @@
 // The pipeline on the job thread's side, run directly on the test thread.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "base/engine_log.h"
@@ -172,17 +173,87 @@ TEST_F(PipelineTest, ByteOrderMarkJobRunsAndItsMistakesBecomeWarningRecords) {
     EXPECT_NE(log.find("Warning: " + warning + "\n"), std::string::npos) << log;
 }
 
-// The disk fills while the result file is written: the job reports that its result file
-// could not be completed, and the file holds no more than the disk took.
-TEST_F(PipelineTest, AResultFileThatCannotBeCompletedEndsWith11) {
-  const std::string result = scratch_.File("full.res");
-  test::FaultyFiles files;
-  files.LimitFileSize(40);
-  EXPECT_EQ(RunText(test::JobText("Full", result)), 11u);
-  EXPECT_LE(std::filesystem::file_size(result), 40u);
-  // The reason is the full disk, taken at the write that failed, long before the close.
-  EXPECT_EQ(outcome_.failure.system_code(), test::ErrorOf(test::FileCall::kWrite));
-  EXPECT_EQ(outcome_.failure.message().rfind("result file '" + result + "': ", 0), 0u);
+// Whatever becomes of a run, the previous file at its result path is replaced by a file the
+// run closed (failures included: their messages are in it) or stays byte for byte; nothing
+// the run made is left beside it.
+TEST_F(PipelineTest, APreviousResultIsReplacedWholeOrKept) {
+  const std::string result = scratch_.File("r.res");
+  const struct {
+    const char* name;
+    void (*fault)(test::FaultyFiles&);
+    std::string sections;
+    uint32_t exit_code;
+    std::string reason;
+    uint32_t system_code;  // of the call that failed, when a system call did
+  } cases[] = {
+      {"done", nullptr, "", 0, "", 0},
+      {"unusable data", nullptr, "NumFiles=1\n[FILE:1]\nName=" + scratch_.File("no.raw"), 8,
+       "raw file", 0},
+      // The reason is the full disk, taken at the write that failed, long before the close.
+      {"full disk", [](test::FaultyFiles& f) { f.LimitFileSize(40); }, "", 11,
+       "result file '" + result + "': cannot write", test::ErrorOf(test::FileCall::kWrite)},
+      {"refused rename", [](test::FaultyFiles& f) { f.Fail(test::FileCall::kRename); }, "", 11,
+       "cannot replace the previous file", test::ErrorOf(test::FileCall::kRename)},
+      {"another run", [](test::FaultyFiles& f) { f.Fail(test::FileCall::kLock); }, "", 7,
+       "result file '" + result + "': in use by another run", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::WriteFile(result, "previous");
+    {
+      test::FaultyFiles files;
+      if (c.fault != nullptr) c.fault(files);
+      EXPECT_EQ(RunText(test::JobText("R", result, RAW_FILTER + c.sections + "\n")), c.exit_code);
+    }
+    EXPECT_NE(outcome_.failure.message().find(c.reason), std::string::npos)
+        << outcome_.failure.message();
+    if (c.system_code != 0) {
+      EXPECT_EQ(outcome_.failure.system_code(), c.system_code);
+    }
+    if (c.exit_code == 0 || c.exit_code == 8) {
+      EXPECT_EQ(test::ReadResultRecords(result).back().kind, 0);
+    } else {
+      EXPECT_EQ(test::ReadFile(result), "previous");
+    }
+    EXPECT_FALSE(std::filesystem::exists(result + ".tmp") ||
+                 std::filesystem::exists(result + ".lock"));
+  }
+}
+
+// An output that would overwrite an input or another output ends the run with 7 before
+// anything is written; the reason names both files, however the path reaches them.
+TEST_F(PipelineTest, OutputsThatWouldOverwriteInputsOrEachOtherEndWith7) {
+  const std::string raw = test::WriteFile(scratch_.File("a.raw"), "raw bytes");
+  std::filesystem::create_directory(scratch_.File("sub"));
+#ifdef _WIN32
+  const std::string other_way = scratch_.File("sub/../A.RAW");
+#else
+  const std::string other_way = scratch_.File("sub/../link.raw");
+  std::filesystem::create_symlink(raw, scratch_.File("link.raw"));
+#endif
+  const std::string job = scratch_.File("j.job");
+  const std::string occupation = "NumFiles=1\nNumPoints=1\nNumOccups=1\n[FILE:1]\nName=" + raw +
+                                 "\n[POINT:1]\nName=P\n[OCCUP:1]\nFile=1\nPoint=1\nGGAPath=";
+  const struct {
+    std::string result, sections, reason;
+  } cases[] = {
+      {job, "", "result file '" + job + "' would overwrite the job file '" + job + "'"},
+      {other_way, occupation + "x.gga",
+       "result file '" + other_way + "' would overwrite the data file of FILE:1 '" + raw + "'"},
+      {scratch_.File("x.gga"), occupation + scratch_.File("x.gga"),
+       "NMEA output of OCCUP:1 '" + scratch_.File("x.gga") +
+           "' is the same file as the result file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reason);
+    test::WriteFile(job, test::JobText("J", c.result, c.sections + "\n"));
+    const std::string job_text = test::ReadFile(job);
+    EXPECT_EQ(RunFile(job), 7u);
+    EXPECT_EQ(outcome_.failure.message().rfind(c.reason, 0), 0u) << outcome_.failure.message();
+    EXPECT_EQ(test::ReadFile(job), job_text);
+    EXPECT_EQ(test::ReadFile(raw), "raw bytes");
+    EXPECT_FALSE(std::filesystem::exists(scratch_.File("x.gga")));
+  }
 }
 
 }  // namespace

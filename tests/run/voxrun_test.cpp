@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/process.h"
 #include "support/scratch.h"
 
 namespace {
@@ -33,7 +35,10 @@ class VoxRun {
     close(fds[1]);
     out_ = fds[0];
   }
-  ~VoxRun() { close(out_); }
+  ~VoxRun() {
+    if (waitpid(pid_, nullptr, WNOHANG) == 0) Kill();  // a test that gave up on it
+    close(out_);
+  }
 
   // Reads output until text has appeared (or the output ends); true when it has.
   bool ReadUntil(const std::string& text) {
@@ -59,6 +64,10 @@ class VoxRun {
     kill(pid_, SIGINT);
   }
   const std::string& output() const { return output_; }
+  void Kill() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
 
  private:
   bool CatchesInterrupt() const {
@@ -108,6 +117,42 @@ TEST_F(VoxRunTest, CtrlCBreaksTheJob) {
   vox::test::WriteFile(job, vox::test::JobText("Slow", "slow.res"));
   EXPECT_EQ(run.Finish(), 10);
   EXPECT_NE(run.output().find("exit code 10: stopped by a break"), std::string::npos);
+}
+
+// A second run on a busy result path is refused, and a run killed while it writes its result
+// file leaves the previous one byte for byte: its new file never had the final name.
+TEST_F(VoxRunTest, ABusyResultPathIsRefusedAndAKilledRunKeepsThePreviousResult) {
+  const std::string result = scratch_.File("r.res"), entered = scratch_.File("entered");
+  vox::test::WriteFile(result, "previous results");
+  const std::string job =
+      vox::test::WriteFile(scratch_.File("hang.job"),
+                           vox::test::JobText("Hang", result,
+                                              "Type=1\nEnginePath=" VOX_TEST_ENGINE_DIR
+                                              "/test_probe.eng\nRawfiltPath=" VOX_TEST_ENGINE_DIR
+                                              "/test_schedule.eng\nProbeFault=hang\nProbeOut=" +
+                                                  entered + "\n"));
+  VoxRun first({"--quiet", job});
+  for (int i = 0; i < 3000 && !std::filesystem::exists(entered); ++i)
+    usleep(10000);
+  ASSERT_TRUE(std::filesystem::exists(entered)) << "the engine never started";
+  int status = 0;
+  const std::string second =
+      vox::test::RunCommand(std::string(VOX_VOXRUN) + " --quiet " + job + " 2>&1", status);
+  EXPECT_EQ(WEXITSTATUS(status), 7) << second;
+  EXPECT_NE(second.find("in use by another run"), std::string::npos) << second;
+  first.Kill();
+  EXPECT_EQ(vox::test::ReadFile(result), "previous results");
+}
+
+// A result path that names the job's raw file ends with 7 and leaves the raw file as it was.
+TEST_F(VoxRunTest, AResultPathOnARawFileIsRefusedAndTheRawFileKept) {
+  const std::string raw = vox::test::WriteFile(scratch_.File("a.raw"), std::string("raw\0\1\2", 6));
+  const std::string job = vox::test::WriteFile(
+      scratch_.File("a.job"),
+      vox::test::JobText("Raw", "./a.raw", "NumFiles=1\n[FILE:1]\nName=a.raw\n"));
+  VoxRun run({"--quiet", job});
+  EXPECT_EQ(run.Finish(), 7);
+  EXPECT_EQ(vox::test::ReadFile(raw), std::string("raw\0\1\2", 6));
 }
 
 }  // namespace

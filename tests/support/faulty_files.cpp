@@ -170,6 +170,14 @@ bool FaultyFiles::Lock(File& file) {
   return !Refused(FileCall::kLock) && os_.Lock(OsFileOf(file));
 }
 
+std::unique_ptr<platform::PathClaim> FaultyFiles::Claim(const std::string& path,
+                                                        bool& held_elsewhere) {
+  held_elsewhere = false;
+  if (Fails(path, FileCall::kCreate)) return nullptr;
+  held_elsewhere = Refused(FileCall::kLock);
+  return held_elsewhere ? nullptr : os_.Claim(path, held_elsewhere);
+}
+
 bool FaultyFiles::Resize(const std::string& path, int64_t size) {
   return !Fails(path, FileCall::kResize) && os_.Resize(path, size);
 }

@@ -59,6 +59,9 @@ class FaultyFiles final : public platform::FileSystem {
                                        bool hidden_temporary) override;
   std::unique_ptr<platform::MappedFile> Map(platform::File& file) override;
   bool Lock(platform::File& file) override;
+  // A refused claim (kLock) is one held elsewhere; a vanished folder or a refused create is not.
+  std::unique_ptr<platform::PathClaim> Claim(const std::string& path,
+                                             bool& held_elsewhere) override;
   bool Resize(const std::string& path, int64_t size) override;
   bool Rename(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -136,13 +137,25 @@ int OpenRetrying(const char* path, int flags, mode_t permissions) {
   return fd;
 }
 
-// A rename is on the disk once the folder that holds the name is.
-bool SyncFolder(const std::string& folder) {
-  const int fd = OpenRetrying(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  ::close(fd);
-  return synced;
+// A claim holds an flock on its file; it removes the file before it lets go, so that a later
+// claimer never locks a file that is about to vanish under it (see Claim).
+class PosixClaim final : public PathClaim {
+ public:
+  PosixClaim(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixClaim() override {
+    ::unlink(path_.c_str());
+    ::close(fd_);
+  }
+  PosixClaim(const PosixClaim&) = delete;
+  PosixClaim& operator=(const PosixClaim&) = delete;
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -193,14 +206,41 @@ class PosixFileSystem final : public FileSystem {
     }
   }
 
+  std::unique_ptr<PathClaim> Claim(const std::string& path, bool& held_elsewhere) override {
+    held_elsewhere = false;
+    // A claimer that opened the file just before its holder removed it gets the lock on a
+    // file without a name, while the name may already belong to a newer claim: only a lock
+    // on the file the path still names counts, else the claimer tries again.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) return nullptr;
+      int locked;
+      do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+      } while (locked != 0 && errno == EINTR);
+      if (locked != 0) {
+        const int error = errno;
+        ::close(fd);
+        held_elsewhere = error == EWOULDBLOCK;
+        errno = error;
+        return nullptr;
+      }
+      struct stat held, named;
+      if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(held, named))
+        return std::make_unique<PosixClaim>(fd, path);
+      ::close(fd);
+    }
+    held_elsewhere = true;  // claimed and given up faster than we could look, every time
+    errno = EWOULDBLOCK;
+    return nullptr;
+  }
+
   bool Resize(const std::string& path, int64_t size) override {
     return size >= 0 && ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
   }
 
   bool Rename(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return false;
-    SyncFolder(ParentFolder(to));  // best effort: some file systems cannot sync a folder
-    return true;
+    return ::rename(from.c_str(), to.c_str()) == 0;
   }
 
   bool Remove(const std::string& path) override { return ::unlink(path.c_str()) == 0; }
@@ -257,6 +297,21 @@ FileSystem& OsFiles() {
   // Never destroyed: files may still be closed while the process exits.
   static FileSystem* const os = new PosixFileSystem;
   return *os;
+}
+
+std::string FileKey(const std::string& path) {
+  if (path.empty()) return {};
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    return "file " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  char* folder = ::realpath(ParentFolder(path).c_str(), nullptr);
+  std::string key = "path " + std::string(folder != nullptr ? folder : ParentFolder(path));
+  std::free(folder);
+  if (key.back() != '/') key += '/';
+  return key + name;
 }
 
 std::string TempFolder() {

@@ -117,6 +117,19 @@ std::wstring Wide(const std::string& path) {
   return win32::WideFromUtf8(path);
 }
 
+// A claim is an opening that shares the file with no one, deleted by the system when it
+// closes, also when the process dies.
+class Win32Claim final : public PathClaim {
+ public:
+  explicit Win32Claim(HANDLE handle) : handle_(handle) {}
+  ~Win32Claim() override { CloseHandle(handle_); }
+  Win32Claim(const Win32Claim&) = delete;
+  Win32Claim& operator=(const Win32Claim&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
 class Win32FileSystem final : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, FileAccess access, FileCreation creation,
@@ -157,6 +170,16 @@ class Win32FileSystem final : public FileSystem {
     OVERLAPPED from_start = {};
     return LockFileEx(win->handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
                       MAXDWORD, MAXDWORD, &from_start) != 0;
+  }
+
+  std::unique_ptr<PathClaim> Claim(const std::string& path, bool& held_elsewhere) override {
+    HANDLE handle =
+        CreateFileW(Wide(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    const DWORD error = GetLastError();
+    held_elsewhere = handle == INVALID_HANDLE_VALUE && error == ERROR_SHARING_VIOLATION;
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<Win32Claim>(handle);
   }
 
   bool Resize(const std::string& path, int64_t size) override {
@@ -233,6 +256,34 @@ FileSystem& OsFiles() {
   // Never destroyed: files may still be closed while the process exits.
   static FileSystem* const os = new Win32FileSystem;
   return *os;
+}
+
+std::string FileKey(const std::string& path) {
+  if (path.empty()) return {};
+  HANDLE handle =
+      CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    if (known) {
+      char key[64];
+      std::snprintf(key, sizeof key, "file %08lX:%08lX%08lX",
+                    static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                    static_cast<unsigned long>(info.nFileIndexHigh),
+                    static_cast<unsigned long>(info.nFileIndexLow));
+      return key;
+    }
+  }
+  // A missing file: its full path, in one letter case, as the file system compares names.
+  std::wstring full(32768, L'\0');
+  const DWORD length =
+      GetFullPathNameW(Wide(path).c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return "path " + path;
+  full.resize(length);
+  CharUpperBuffW(full.data(), length);
+  return "path " + win32::Utf8FromWide(full);
 }
 
 std::string TempFolder() {
