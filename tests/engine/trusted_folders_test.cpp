@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "engine/trusted_folders.h"
 #include "engine_fixture.h"
+#include "platform/platform.h"
 #include "vox/vox_host.h"
 
 namespace vox {
@@ -23,20 +24,27 @@ class TrustedFolders : public testing::EngineFixture {
       fs::create_directories(scratch() / folder);
       fs::copy_file(EngineFile("test_params.eng"), scratch() / folder / "e.eng");
     }
-    fs::create_directory_symlink(scratch() / "in", scratch() / "link_to_in");
-    fs::create_symlink(scratch() / "out" / "e.eng", scratch() / "in" / "escape.eng");
+    // Wine cannot make links: the rows that need them are left out there.
+    std::error_code failed;
+    fs::create_directory_symlink(scratch() / "in", scratch() / "link_to_in", failed);
+    if (!failed)
+      fs::create_symlink(scratch() / "out" / "e.eng", scratch() / "in" / "escape.eng", failed);
+    links_ = !failed;
   }
   void TearDown() override {
     ::unsetenv(kEngineFoldersVariable);
     SetTrustedEngineFolders(nullptr);
     EngineFixture::TearDown();
   }
-  // "@" in a list or a path stands for the scratch folder.
+  // "@" in a list or a path stands for the scratch folder, "|" for the OS's list separator.
   std::string Expand(std::string text) const {
     for (size_t at; (at = text.find('@')) != std::string::npos;)
       text.replace(at, 1, scratch().string());
+    for (char& c : text)
+      if (c == '|') c = platform::kPathListSeparator;
     return text;
   }
+  bool links_ = false;
 };
 
 TEST_F(TrustedFolders, OnlyLibrariesInsideAListedFolderLoad) {
@@ -44,19 +52,25 @@ TEST_F(TrustedFolders, OnlyLibrariesInsideAListedFolderLoad) {
     std::optional<const char*> list;  // nullopt: variable unset
     const char* engine;
     bool loads;
+    bool needs_links = false;
   };
   const Case cases[] = {
       {std::nullopt, "@/out/e.eng", true},  // no list: as ever
       {"@/in", "@/in/e.eng", true},
       {"@/in", "@/out/e.eng", false},
       {"@/in", "@/in/../out/e.eng", false},
-      {"@/in", "@/in/escape.eng", false},  // a link out of the folder
-      {"@/in", "@/in2/e.eng", false},      // a name that only begins like the folder
-      {"@/link_to_in", "@/in/e.eng", true},
-      {"@/nowhere:@/out:@/in/", "@/in/e.eng", true},
+      {"@/in", "@/in/escape.eng", false, true},  // a link out of the folder
+      {"@/in", "@/in2/e.eng", false},            // a name that only begins like the folder
+      {"@/link_to_in", "@/in/e.eng", true, true},
+      {"@/nowhere|@/out|@/in/", "@/in/e.eng", true},
       {"", "@/in/e.eng", false},  // an empty list trusts nothing
   };
   for (const Case& c : cases) {
+    if (c.needs_links && !links_) continue;
+#ifdef _WIN32
+    // The C runtime removes a variable set to nothing: an empty list cannot be given there.
+    if (c.list && **c.list == '\0') continue;
+#endif
     const std::string path = Expand(c.engine);
     if (c.list) {
       ::setenv(kEngineFoldersVariable, Expand(*c.list).c_str(), 1);
