@@ -177,8 +177,12 @@ std::vector<double> PositionRow(const SatGeometry& j, const SatGeometry& ref, si
 
 References PickReferences(std::span<const DdEpoch> epochs, const Vec3& base,
                           std::span<const Vec3> rovers, const DdOptions& o) {
-  return PickReferences(SessionGeometry(epochs, base, rovers, o),
-                        o.signals.empty() ? Signal::kL1 : o.signals.front());
+  const auto geometry = SessionGeometry(epochs, base, rovers, o);
+  References refs = PickReferences(geometry, o.signals.empty() ? Signal::kL1 : o.signals.front());
+  if (std::find(o.signals.begin(), o.signals.end(), Signal::kL5) != o.signals.end())
+    for (const auto& [system, sat] : PickReferences(geometry, Signal::kL5))
+      refs[ReferenceKey(system, Signal::kL5)] = sat;
+  return refs;
 }
 
 References PickReferences(const std::vector<std::vector<SatGeometry>>& geometry, Signal first) {
@@ -205,7 +209,8 @@ References PickReferences(const std::vector<std::vector<SatGeometry>>& geometry,
 
 size_t ReferenceIndex(const std::vector<SatGeometry>& g, const References& refs, int system,
                       const Signal* s) {
-  const auto it = refs.find(system);
+  auto it = refs.find(ReferenceKey(system, s ? *s : Signal::kL1));
+  if (it == refs.end()) it = refs.find(system);
   if (it == refs.end()) return g.size();
   for (size_t r = 0; r < g.size(); ++r)
     if (g[r].obs->sat == it->second && (s ? g[r].HasPhase(*s) : g[r].HasPhase(Signal::kL1)))
@@ -300,11 +305,10 @@ std::vector<int> AmbiguityColumns::Assign(const std::vector<SatGeometry>& g, con
     const Signal signal = signals[s];
     for (size_t k = 0; k < g.size(); ++k) {
       const int sat = g[k].obs->sat;
-      const auto ref = refs.find(g[k].obs->system);
-      if (ref == refs.end() || sat == ref->second || !g[k].HasPhase(signal)) continue;
       // Without its reference the epoch has no double difference of this system and signal;
       // a column there would have no observation at all, and its arc ends here.
-      if (ReferenceIndex(g, refs, g[k].obs->system, &signal) == g.size()) continue;
+      const size_t ref = ReferenceIndex(g, refs, g[k].obs->system, &signal);
+      if (ref == g.size() || ref == k || !g[k].HasPhase(signal)) continue;
       const std::pair<int, int> key{sat, static_cast<int>(signal)};
       auto it = open_.find(key);
       size_t arc;

@@ -48,9 +48,15 @@ inline size_t FirstAmbiguity(const DdOptions& o) {
   return o.estimate_zenith ? 4 : 3;
 }
 
-// The reference satellite of each system in a session, by system.
+// The reference satellite of each system in a session, by system; the third frequency's by
+// ReferenceKey (fewer satellites send it, and the first frequency's reference may not).
 using References = std::map<int, int>;  // as BaselineSolution::references
-// Per system, the satellite with phase in most epochs above the mask (ties: the higher).
+inline int ReferenceKey(int system, Signal s) {
+  constexpr int kThirdFrequencyKeys = 100;  // above every system
+  return s == Signal::kL5 ? system + kThirdFrequencyKeys : system;
+}
+// Per system, the satellite with phase in most epochs above the mask (ties: the higher), and
+// when o.signals hold the third frequency, its own reference by the same rule.
 References PickReferences(std::span<const DdEpoch> epochs, const Vec3& base,
                           std::span<const Vec3> rovers, const DdOptions& o);
 // The same from the session's geometry (see SessionGeometry), by the phase of `first`.

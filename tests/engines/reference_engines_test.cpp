@@ -426,7 +426,8 @@ TEST_F(ReferenceEngines, IonosphereThatDoesNotCancelGivesIonosphereFreeFloat) {
 
 // Thirty seconds at 1 s: with L1 and L2 alone the integer search stays open (ratios 8.5 and
 // 4.8, below the limits set here, and float solutions decimetres off); L5 as well decides it,
-// and both engines fix to what a fix is worth.
+// and both engines fix to what a fix is worth. The GPS reference of L1 and L2 (G17) sends no
+// L5: the third frequency is differenced against a reference of its own.
 TEST_F(ReferenceEngines, ThirdFrequencyFixesWhatTwoLeaveOpen) {
   Simulate(30, 1, 1, /*seed=*/3);
   voxsim::SurveyOptions l5 = survey_.options;

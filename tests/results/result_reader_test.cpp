@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -148,6 +149,42 @@ TEST(Voxdump, PrintsEverythingBeforeATruncatedLastRecordAndTheFault) {
   EXPECT_NE(json.find("{\"offset\":15,\"kind\":29,\"name\":\"message\""), std::string::npos)
       << json;
   EXPECT_NE(json.find("{\"fault\":{\"offset\":"), std::string::npos);
+}
+
+// Inputs that are no result file, or one that stopped early, end at once with their own exit
+// code and a reason, within a 100 MB address space: voxdump streams, so even an endless
+// device cannot make it hold more than one record. (AddressSanitizer reserves far more
+// address space than that, so its build skips the limit.)
+TEST(Voxdump, RefusesWhatIsNoWholeResultFileAtOnceInBoundedMemory) {
+  const auto bytes = test::ReadBytes(WriteSampleFile());
+  const std::string empty = test::TempPath("empty.res"), text = test::TempPath("text.res"),
+                    cut = test::TempPath("no-end.res"), folder = test::TempPath("folder");
+  std::filesystem::create_directory(folder);
+  test::WriteBytes(empty, {});
+  test::WriteFile(text, "[JOB]\nName=not a result file\n");
+  test::WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.end() - 5));
+  const struct {
+    std::string path;
+    int code;
+    const char* reason;
+  } cases[] = {{folder, 4, "is a folder"},
+               {"/dev/zero", 3, "not a result file"},
+               {empty, 3, "empty file, not a result file"},
+               {text, 3, "not a result file"},
+               {cut, 2, "an end record, found the end of the file: it is cut short"}};
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit = "";
+#else
+  const std::string limit = "ulimit -v 102400; ";
+#endif
+  for (const auto& c : cases) {
+    int status = 0;
+    const std::string err = RunCommand(
+        limit + "timeout 20 '" + VOXDUMP_PATH + "' '" + c.path + "' 2>&1 >/dev/null", status);
+    EXPECT_TRUE(WIFEXITED(status)) << c.path;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.path << ": " << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << c.path << ": " << err;
+  }
 }
 #endif
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <streambuf>
 
 #include "vox/vox_sdk_results.h"
 
@@ -391,46 +391,79 @@ std::string KindName(uint8_t kind) {
   }
 }
 
-ReadResult ReadResultBytes(std::span<const uint8_t> bytes) {
-  ReadResult out;
-  size_t at = 0;
-  while (at < bytes.size()) {
-    const size_t left = bytes.size() - at;
-    if (left < kFrame) {
-      out.fault = ReadFault{at, "a record of at least 5 bytes, found " + std::to_string(left) +
-                                    " bytes at the end of the file"};
-      break;
-    }
-    const uint8_t kind = bytes[at];
-    const uint16_t length = Load16(&bytes[at + 1]);
-    if (length < kFrame) {
-      out.fault = ReadFault{at + 1, "a record length of at least 5, found " +
-                                        std::to_string(length) + " (" + KindName(kind) + ")"};
-      break;
-    }
-    if (length > left) {
-      out.fault = ReadFault{at, "a " + KindName(kind) + " record of " + std::to_string(length) +
-                                    " bytes, only " + std::to_string(left) +
-                                    " bytes left: the file is cut short"};
-      break;
-    }
-    const uint16_t trailer = Load16(&bytes[at + length - 2]);
-    if (trailer != length) {
-      out.fault = ReadFault{at + length - 2, "the trailing length " + std::to_string(length) +
-                                                 " of the " + KindName(kind) + " record, found " +
-                                                 std::to_string(trailer)};
-      break;
-    }
-    try {
-      out.records.push_back(
-          Record{at, kind, length, Decode(kind, bytes.subspan(at + 3, length - kFrame))});
-    } catch (const PayloadError& e) {
-      out.fault = ReadFault{at + 3 + e.at, e.what};
-      break;
-    }
-    at += length;
+std::optional<Record> ResultStream::Next() {
+  if (fault_) return std::nullopt;
+  // The frame's head first: kind, length and as much of the payload as fills the smallest
+  // record, so that a tail too short for any record is told apart from a cut record.
+  record_.resize(kFrame);
+  in_.read(reinterpret_cast<char*>(record_.data()), kFrame);
+  const auto head = static_cast<size_t>(in_.gcount());
+  if (head == 0) return std::nullopt;
+  if (head < kFrame) {
+    fault_ = ReadFault{at_, "a record of at least 5 bytes, found " + std::to_string(head) +
+                                " bytes at the end of the file"};
+    return std::nullopt;
   }
+  const uint8_t kind = record_[0];
+  const uint16_t length = Load16(&record_[1]);
+  if (length < kFrame) {
+    fault_ = ReadFault{at_ + 1, "a record length of at least 5, found " + std::to_string(length) +
+                                    " (" + KindName(kind) + ")"};
+    return std::nullopt;
+  }
+  record_.resize(length);
+  in_.read(reinterpret_cast<char*>(record_.data() + kFrame),
+           static_cast<std::streamsize>(length - kFrame));
+  const size_t got = kFrame + static_cast<size_t>(in_.gcount());
+  if (got < length) {
+    fault_ = ReadFault{at_, "a " + KindName(kind) + " record of " + std::to_string(length) +
+                                " bytes, only " + std::to_string(got) +
+                                " bytes left: the file is cut short"};
+    return std::nullopt;
+  }
+  const uint16_t trailer = Load16(&record_[length - 2]);
+  if (trailer != length) {
+    fault_ = ReadFault{at_ + length - 2, "the trailing length " + std::to_string(length) +
+                                             " of the " + KindName(kind) + " record, found " +
+                                             std::to_string(trailer)};
+    return std::nullopt;
+  }
+  try {
+    Record record{at_, kind, length,
+                  Decode(kind, std::span<const uint8_t>(record_).subspan(3, length - kFrame))};
+    at_ += length;
+    return record;
+  } catch (const PayloadError& e) {
+    fault_ = ReadFault{at_ + 3 + e.at, e.what};
+    return std::nullopt;
+  }
+}
+
+namespace {
+
+ReadResult ReadAll(std::istream& in) {
+  ResultStream stream(in);
+  ReadResult out;
+  while (std::optional<Record> record = stream.Next())
+    out.records.push_back(std::move(*record));
+  out.fault = stream.fault();
   return out;
+}
+
+// A read-only stream over bytes in memory.
+struct ByteBuffer : std::streambuf {
+  explicit ByteBuffer(std::span<const uint8_t> bytes) {
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    setg(begin, begin, begin + bytes.size());
+  }
+};
+
+}  // namespace
+
+ReadResult ReadResultBytes(std::span<const uint8_t> bytes) {
+  ByteBuffer buffer(bytes);
+  std::istream in(&buffer);
+  return ReadAll(in);
 }
 
 ReadResult ReadResultFile(const std::string& path) {
@@ -440,9 +473,7 @@ ReadResult ReadResultFile(const std::string& path) {
     out.fault = ReadFault{0, "a readable file at " + path};
     return out;
   }
-  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                   std::istreambuf_iterator<char>()};
-  return ReadResultBytes(bytes);
+  return ReadAll(in);
 }
 
 }  // namespace vox::tools

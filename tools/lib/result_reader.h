@@ -1,12 +1,15 @@
 // Reads result files (and the temporary files of engine threads) record by record and decodes
 // every record kind into a plain struct. A file that is cut short or corrupt is read up to the
-// fault; the fault says where it is and what was expected there.
+// fault; the fault says where it is and what was expected there. ResultStream holds one record
+// at a time, so that a file of any size, or a device that never ends, is read in bounded
+// memory.
 //
 // Independent of the library: it reads the file format only, so that tests and tools can
 // check what the library wrote against the format rather than against its own code.
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <optional>
 #include <span>
 #include <string>
@@ -146,6 +149,24 @@ struct ReadResult {
 
 // The short name of a record kind ("vector", "plot-epoch", ...); "kind-N" when unknown.
 std::string KindName(uint8_t kind);
+
+// Reads records one at a time from a stream opened in binary mode. No record is longer than
+// 65535 bytes, so a reader never holds more than that, whatever the input.
+class ResultStream {
+ public:
+  explicit ResultStream(std::istream& in) : in_(in) {}
+  // The next record; nothing at the end of the input or at a fault (fault() tells which).
+  std::optional<Record> Next();
+  const std::optional<ReadFault>& fault() const { return fault_; }
+  // How far the whole records read so far reach.
+  uint64_t offset() const { return at_; }
+
+ private:
+  std::istream& in_;
+  uint64_t at_ = 0;
+  std::optional<ReadFault> fault_;
+  std::vector<uint8_t> record_;
+};
 
 // Decodes a whole file's bytes.
 ReadResult ReadResultBytes(std::span<const uint8_t> bytes);

@@ -8,6 +8,8 @@
 namespace vox::tools {
 namespace {
 
+constexpr size_t kMaxRememberedLines = 1 << 16;
+
 std::string Hex(uint32_t v, int digits = 8) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, v);
@@ -219,7 +221,11 @@ Json RecordDescriber::Describe(const Record& record) {
             Flags(j, "line_flags", r.flags, PlotLineFlagNames(r.flags), 4);
             j["sat_a"] = Satellite16(r.sat_a);
             j["sat_b"] = Satellite16(r.sat_b);
-            v101_names_[{r.stream_id, r.index}] = r.name;
+            // Bounded, so that a crafted file of endless distinct lines cannot exhaust memory;
+            // no real file comes near it.
+            if (v101_names_.size() < kMaxRememberedLines ||
+                v101_names_.count({r.stream_id, r.index}))
+              v101_names_[{r.stream_id, r.index}] = r.name;
           } else {
             j["value"] = r.value;
             v100_names_[r.index] = r.name;

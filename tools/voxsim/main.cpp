@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
                  "vertical TEC (TECU) the rovers see on top of the base's ionosphere")
       ->check(CLI::Range(-5.0, 50.0))
       ->capture_default_str();
-  app.add_flag("--l5", o.l5, "the receivers track L5 as a third frequency");
+  app.add_flag("--l5", o.l5,
+               "the receivers track L5 as a third frequency (two satellites in three send it)");
   CLI11_PARSE(app, argc, argv);
 
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;

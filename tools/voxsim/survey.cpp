@@ -143,7 +143,9 @@ void WriteReceiverFile(const Survey& s, const ReceiverFile& rf, RawWriter& w) {
       rs.b3 = ob.new_arc ? (VOX_B3_L1_LOSS_OF_LOCK | VOX_B3_L2_LOSS_OF_LOCK) : 0;
       rs.signals.push_back(voxtools::RawSignal::Tag51(VOX_SIGNAL_GPS_L1CA, ob.p1, ob.l1));
       rs.signals.push_back(voxtools::RawSignal::Tag51(VOX_SIGNAL_GPS_L2P, ob.p2, ob.l2));
-      if (o.l5) rs.signals.push_back(voxtools::RawSignal::Tag51(kSignalGpsL5Q, ob.p5, ob.l5));
+      // Like the real constellation, only the newer satellites (two in three here) send L5.
+      if (o.l5 && sat.prn % 3 != 2)
+        rs.signals.push_back(voxtools::RawSignal::Tag51(kSignalGpsL5Q, ob.p5, ob.l5));
       sats.push_back(std::move(rs));
     }
     w.Epoch(51, static_cast<uint32_t>(t_ms % 86400000), sats);
