@@ -50,10 +50,8 @@ TEST(JobSection, IntegerDigitAndBlankTolerantRules) {
   for (const auto& [key, value] : cases)
     EXPECT_EQ(r.GetInt(key, 9), value) << key;
   // The blank-tolerant rule skips leading blanks and takes a plus sign.
-  EXPECT_EQ(ParseIntBlankTolerant(" \t-12x"), -12);
-  EXPECT_EQ(ParseIntBlankTolerant("+7"), 7);
-  EXPECT_EQ(ParseIntBlankTolerant("   "), 0);
-  EXPECT_EQ(ParseIntBlankTolerant(""), 0);
+  for (const auto& [text, value] : {std::pair{" \t-12x", -12}, {"+7", 7}, {"   ", 0}, {"", 0}})
+    EXPECT_EQ(ParseIntBlankTolerant(text), value) << text;
 }
 
 // Restores the process locale (C and C++) when a test changed it.
@@ -83,11 +81,10 @@ TEST(JobSection, DoublesIgnoreTheProcessLocale) {
 
   JobSection r("[POINT:1]\nPosX=1.5e3\nPosY=1,5\nPosZ=  -2.5e1m\nPosRms=abc\nTiny=1e-39\n");
   ASSERT_TRUE(r.FindSection("POINT:1"));
-  EXPECT_EQ(r.GetDouble("PosX", 0), 1500.0);
-  EXPECT_EQ(r.GetDouble("PosY", 0), 1.0);
-  EXPECT_EQ(r.GetDouble("PosZ", 0), -25.0);
-  EXPECT_EQ(r.GetDouble("PosRms", 7), 0.0);
-  EXPECT_EQ(r.GetDouble("Missing", 7), 7.0);
+  const std::pair<const char*, double> cases[] = {
+      {"PosX", 1500.0}, {"PosY", 1.0}, {"PosZ", -25.0}, {"PosRms", 0.0}, {"Missing", 7.0}};
+  for (const auto& [key, value] : cases)
+    EXPECT_EQ(r.GetDouble(key, 7), value) << key;
   EXPECT_EQ(r.GetFloat("Tiny", 5), 0.0f);  // below the smallest normal float
   EXPECT_EQ(r.GetFloat("PosX", 0), 1500.0f);
 }
@@ -96,14 +93,17 @@ TEST(JobSection, DoubleLimits) {
   size_t consumed = 0;
   EXPECT_EQ(ParseDouble("1.25,2", &consumed), 1.25);
   EXPECT_EQ(consumed, 4u);
-  EXPECT_EQ(ParseDouble("1e400"), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(ParseDouble("-1e99999"), -std::numeric_limits<double>::infinity());
-  EXPECT_EQ(ParseDouble("1e-99999"), 0.0);
-  EXPECT_EQ(ParseDouble("--1"), 0.0);
-  EXPECT_EQ(ParseDouble("-0x1.8p1"), -3.0);
-  EXPECT_EQ(ParseDouble("0x"), 0.0);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   // Only the first 63 bytes count.
-  EXPECT_EQ(ParseDouble(std::string(62, '0') + "12"), 1.0);
+  const std::pair<std::string, double> cases[] = {{"1e400", kInf},
+                                                  {"-1e99999", -kInf},
+                                                  {"1e-99999", 0.0},
+                                                  {"--1", 0.0},
+                                                  {"-0x1.8p1", -3.0},
+                                                  {"0x", 0.0},
+                                                  {std::string(62, '0') + "12", 1.0}};
+  for (const auto& [text, value] : cases)
+    EXPECT_EQ(ParseDouble(text), value) << text;
 }
 
 TEST(JobSection, TimeSyntax) {

@@ -347,7 +347,10 @@ TEST_F(ProbeLostNmeaJobTest, LeavesAnErrorMessageInTheResultFile) {
     if (r.kind == 29 && r.payload[0] == VOX_MSG_RECORD_ERROR &&
         MessageText(r).rfind("NMEA output", 0) == 0)
       errors.push_back(MessageText(r));
-  // One for each ray stream the probe opens on the fan.
+  // One for each ray stream the probe opens on the fan; the rays are still stored.
+  EXPECT_EQ(std::count_if(read_.records.begin(), read_.records.end(),
+                          [](const Record& r) { return r.kind == 36; }),
+            3);
   EXPECT_EQ(errors, std::vector<std::string>(2, "NMEA output '" + scratch_.File("gone/fan.nmea") +
                                                     "': cannot create: No such file or directory"));
 }

@@ -163,13 +163,10 @@ TEST_F(ResultFunctionsTest, FanResultsWithAndWithoutSpan) {
 TEST(RayFlags, RecordFlagsAndQuality) {
   EXPECT_EQ(RayRecordFlags(0x8), 0x80000000u);
   EXPECT_EQ(RayRecordFlags(0xFFFFFFFF), 0x80000000u | 0x7FFC0407);
-  EXPECT_EQ(RayQuality(0), 4u);
-  EXPECT_EQ(RayQuality(1), 4u);
-  EXPECT_EQ(RayQuality(2), 5u);
-  EXPECT_EQ(RayQuality(3), 2u);
-  EXPECT_EQ(RayQuality(3 | (1u << 13)), 0u);
-  EXPECT_EQ(RayQuality(3 | (1u << 29)), 0u);
-  EXPECT_EQ(RayQuality(3 | (1u << 30)), 2u);
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {0, 4}, {1, 4}, {2, 5}, {3, 2}, {3 | 1u << 13, 0}, {3 | 1u << 29, 0}, {3 | 1u << 30, 2}};
+  for (const auto& [flags, quality] : cases)
+    EXPECT_EQ(RayQuality(flags), quality) << flags;
 }
 
 TEST_F(ResultFunctionsTest, RayWithBit13GoesToBothOutputsWithQuality0) {
@@ -196,16 +193,6 @@ TEST_F(ResultFunctionsTest, RayWithBit13GoesToBothOutputsWithQuality0) {
   const std::string text(nmea.begin(), nmea.end());
   EXPECT_EQ(text.rfind("$GPZDA", 0), 0u);
   EXPECT_NE(text.find(",E,0,09,0.9,"), std::string::npos) << text;
-}
-
-TEST_F(ResultFunctionsTest, RayStreamWithoutOutputStillWritesTheRecord) {
-  fan_->nmea_path = "/nonexistent-folder/x.nmea";
-  auto stream = OpenRayStream(*fan_, leaps_);
-  ASSERT_TRUE(stream);
-  vox_RayData ray{};
-  EXPECT_EQ(SetNextRay(writer_, stream.get(), &ray), 1);
-  CloseRayStream(stream.release());
-  EXPECT_EQ(CloseAndRead().size(), 3u);
 }
 
 TEST(SatelliteCodes, OneAndTwoByteForms) {

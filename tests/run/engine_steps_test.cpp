@@ -200,29 +200,6 @@ TEST_F(EngineStepsTest, ABreakDuringTheRunStopsDispatchAndReachesTheRawFilter) {
   EXPECT_FALSE(CallsOf("break proc").empty());  // a worker's progress callback ran the check
 }
 
-TEST_F(EngineStepsTest, AnOccupationWhoseCallThrowsOrFaultsLosesOnlyItsRecord) {
-  for (const char* cpus : {"NumCPUs=1\n", "NumCPUs=4\n"}) {
-    SCOPED_TRACE(cpus);
-    setenv("SCHED_THROW_OCC", "3", 1);
-    setenv("SCHED_FAULT_OCC", "6", 1);
-    TTask task;
-    ASSERT_TRUE(Prepare(Job(8, cpus), task));
-    EXPECT_TRUE(RunRawFilterStep(task));
-    EXPECT_TRUE(task.thread_writers.empty());  // the failed workers were collected too
-    EXPECT_TRUE(task.result_file.Close());
-    const std::vector<std::string> records = Summary(result_);
-    for (int n = 1; n <= 8; ++n) {
-      const bool lost = n == 3 || n == 6;
-      const bool has_record =
-          std::count(records.begin(), records.end(), "occ " + std::to_string(n)) == 1;
-      EXPECT_EQ(has_record, !lost) << "occupation " << n;
-    }
-    // What the failed calls wrote before failing is kept.
-    EXPECT_EQ(std::count(records.begin(), records.end(), "msg begin 6"), 1);
-    EXPECT_EQ(records.back(), "msg ");
-  }
-}
-
 TEST_F(EngineStepsTest, WorkerStacksHoldTheGuardAnEngineFrameOf40KiBAndTheCallbacks) {
   setenv("SCHED_STACK_KB", "40", 1);
   ASSERT_TRUE(Prepare(Job(4, "NumCPUs=4\n")));
@@ -308,7 +285,8 @@ TEST_F(EngineStepsTest, MultiSiteKinematicJobsRunTheStaticEngineFirstAndStopOnIt
 
 // Every way an engine call can fail leaves one error message naming the engine, the call,
 // what it worked on and why; an occupation's message lands in its own block, right after
-// what the call wrote before failing, also from a worker's thread writer.
+// what the call wrote before failing, also from a worker's thread writer, and the other
+// occupations keep their records.
 TEST_F(EngineStepsTest, EachEngineFaultKindLeavesAnErrorRecord) {
   struct Case {
     const char* setting;  // SCHED_* setting (value "2" for occupations), or an engine file
@@ -354,6 +332,10 @@ TEST_F(EngineStepsTest, EachEngineFaultKindLeavesAnErrorRecord) {
         const auto at = std::find(records.begin(), records.end(), "msg begin 2");
         ASSERT_NE(at, records.end());
         EXPECT_EQ(at[1], "msg " + errors[0]);
+        // Only the failed occupation loses its record; failed workers are collected too.
+        for (const char* n : {"1", "2", "3"})
+          EXPECT_EQ(std::count(records.begin(), records.end(), std::string("occ ") + n), *n != '2');
+        EXPECT_TRUE(task.thread_writers.empty());
       }
       if (c.group) break;  // a group call always runs on the job thread
     }

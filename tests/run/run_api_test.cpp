@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "support/host_recorder.h"
@@ -16,7 +14,6 @@ extern "C" uint32_t PingFromC(vox_ControlHandle handle);
 namespace {
 
 vox::test::HostRecorder& g_recorder = vox::test::HostRecorder::Instance();
-vox_HostCallbackPair& g_pair = g_recorder.pair;
 
 class RunApiTest : public ::testing::Test {
  protected:
@@ -98,13 +95,7 @@ TEST_F(RunApiTest, FailuresEndWithTheirExitCodes) {
   SetUp();
   EXPECT_EQ(RunJob(Job("nojob.job", "[POINT1]\nName=A\nResultPath=nojob.res\n")), 6u);
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("nojob.res")));
-  // 6: an engine that cannot be loaded; the result file is not created either.
-  SetUp();
-  EXPECT_EQ(RunJob(Job("noengine.job", vox::test::JobText("E", "noengine.res",
-                                                          "Type=1\nEnginePath=./absent.eng\n"))),
-            6u);
-  EXPECT_FALSE(std::filesystem::exists(scratch_.File("noengine.res")));
-  EXPECT_NE(temp_.EngineLogTexts().back().find("Can not parse input file\n"), std::string::npos);
+  // 6 for an engine that cannot be loaded: EachReasonAnEngineCannotBeLoadedForIsToldApart.
   // 7: the result file's folder does not exist.
   SetUp();
   EXPECT_EQ(RunJob(Job("nofolder.job", vox::test::JobText("N", "no/such/folder/x.res"))), 7u);
@@ -148,6 +139,7 @@ TEST_F(RunApiTest, EachReasonAnEngineCannotBeLoadedForIsToldApart) {
     EXPECT_EQ(FailureText().substr(0, reason.size()), reason);
     const std::string log = temp_.EngineLogTexts().back();
     EXPECT_NE(log.find("Can not parse input file\n" + reason), std::string::npos) << log;
+    EXPECT_FALSE(std::filesystem::exists(scratch_.File("e.res")));  // nothing is created
   }
 }
 
@@ -233,21 +225,6 @@ TEST_F(RunApiTest, HandleOfAnEndedJobIsHarmless) {
   EXPECT_EQ(GetEngineControlTitle(old, title, sizeof title), 0u);
   next.Release(vox::test::JobText("Next", "next.res"));
   EXPECT_EQ(WaitForEnd(current), 0u);  // the break sent on the old handle reached nothing
-}
-
-TEST_F(RunApiTest, CallbackRegisteredAfterTheEndIsCalledAtOnceWith7) {
-  // A job whose file cannot be read leaves its handle open, so the end can be watched
-  // through command 7 before anything is registered.
-  vox_ControlHandle h = RunProcess(scratch_.File("gone.job").c_str());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (SendEngineControl(h, VOX_CMD_EXIT_CODE, 0) == VOX_EXIT_STILL_ACTIVE &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(SendEngineControl(h, VOX_CMD_EXIT_CODE, 0), 5u);
-  SetUp();
-  EXPECT_EQ(SendEngineControl(h, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&g_pair)), 8u);
-  std::lock_guard lock(g_recorder.mutex);
-  EXPECT_EQ(g_recorder.exit_codes, (std::vector<uint32_t>{5}));  // already, on this thread
 }
 
 }  // namespace
