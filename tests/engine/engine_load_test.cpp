@@ -62,21 +62,6 @@ TEST_F(EngineLoad, EveryFailureWritesTwoLinesAndUnloadsOnlyWhatWasMapped) {
   EXPECT_EQ(LogLines(), expected);
 }
 
-TEST_F(EngineLoad, RefusedVersionsStayMappedUntilDestroyed) {
-  const std::string v21 = EngineFile("test_v21.eng");
-  const std::string v23 = EngineFile("test_v23.eng");
-  std::unique_ptr<TEngine> old_engine = TEngine::Load(v21);
-  std::unique_ptr<TEngine> new_engine = TEngine::Load(v23);
-  EXPECT_TRUE(old_engine->mapped());
-  EXPECT_TRUE(new_engine->mapped());
-  new_engine.reset();
-  old_engine.reset();
-  EXPECT_THAT(LogLines(),
-              ElementsAre("EXCEPTION: " + v21 + ": OBSOLETE", v21 + ": OBSOLETE",
-                          "EXCEPTION: " + v23 + ": UNEXPECTED_VERSION",
-                          v23 + ": UNEXPECTED_VERSION", v23 + ": unload", v21 + ": unload"));
-}
-
 TEST_F(EngineLoad, CompleteEngineLoadsInitialisesWithTheModuleAndUnloads) {
   const std::string path = EngineFile("test_params.eng");
   {

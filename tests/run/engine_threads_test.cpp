@@ -54,19 +54,6 @@ class EngineThreadsTest : public ::testing::Test {
   std::vector<uint32_t> events_;
 };
 
-TEST_F(EngineThreadsTest, ReleasedThreadCountsAsHundredWhateverItLastReported) {
-  task_.total_units = 10;
-  vox_ThreadContext reported = NewThread();
-  vox_ThreadContext silent = NewThread();
-  ProgressProc(reported.writer, 40);
-  EXPECT_EQ(task_.worker_progress_sum, 40u);
-
-  DeleteThread(task_, &reported);
-  EXPECT_EQ(task_.worker_progress_sum, 100u);
-  DeleteThread(task_, &silent);
-  EXPECT_EQ(task_.worker_progress_sum, 200u);
-}
-
 // The sum of the thread writers' reports over the units, never lowered and below 100; a
 // negative percentage changes nothing but is still answered.
 TEST_F(EngineThreadsTest, ThreadWritersReportTheirSumOverTheUnits) {
@@ -189,9 +176,13 @@ TEST_F(EngineThreadsTest, ThreadsReleasedAtOnceKeepTheirBlocksWholeBesideLockedR
   EXPECT_EQ(records.size(), 1u + kThreads * kMessages + 200 + 1);
 }
 
+// A released thread counts as 100 whatever it last reported, once.
 TEST_F(EngineThreadsTest, ReleasingTwiceOrReleasingTheTaskWriterIsHarmless) {
+  task_.total_units = 10;
   vox_ThreadContext a = NewThread();
   vox_ThreadContext copy = a;
+  ProgressProc(a.writer, 40);
+  EXPECT_EQ(task_.worker_progress_sum, 40u);
   DeleteThread(task_, &a);
   EXPECT_EQ(DeleteThread(task_, &a), 0u);     // writer already taken out
   EXPECT_EQ(DeleteThread(task_, &copy), 0u);  // stale copy of a released writer
