@@ -24,7 +24,7 @@ constexpr uint32_t kDay = 9000;
 // "beside the library") is the copy there. Returns the exit status.
 int RunVoxrun(const std::string& library_folder, const std::string& job,
               const std::string& record) {
-  return vox::test::RunProgram(VOX_VOXRUN, {"--quiet", job},
+  return vox::test::RunProgram(VOX_VOXRUN, {"--quiet", "--allow-errors", job},
                                {{"LD_LIBRARY_PATH", library_folder}, {"VOX_TEST_RECORD", record}});
 }
 

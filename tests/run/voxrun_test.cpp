@@ -144,6 +144,35 @@ TEST_F(VoxRunTest, ABusyResultPathIsRefusedAndAKilledRunKeepsThePreviousResult) 
   EXPECT_EQ(vox::test::ReadFile(result), "previous results");
 }
 
+// A job that was done shows every warning and error its result file holds, and exits 12 on
+// an error so that scripts see it, unless --allow-errors keeps the job's 0. A bad option is a
+// usage error (64), never mistaken for a job's code.
+TEST_F(VoxRunTest, ShowsTheResultFilesWarningsAndErrorsAndExits12OnAnError) {
+  const std::string job = vox::test::WriteFile(
+      scratch_.File("w.job"),
+      vox::test::JobText("Warn", "w.res",
+                         "Type=1\nEnginePath=" VOX_TEST_ENGINE_DIR
+                         "/test_probe.eng\nRawfiltPath=" VOX_TEST_ENGINE_DIR
+                         "/test_schedule.eng\nProbeFault=throw\nElevatoinMask=10\n"));
+  const struct {
+    std::string options;
+    int code;
+  } cases[] = {{"", 12}, {"--allow-errors", 0}, {"--no-such-option", 64}};
+  for (const auto& c : cases) {
+    int status = 0;
+    const std::string out = vox::test::RunCommand(
+        std::string(VOX_VOXRUN) + " -q " + c.options + " " + job + " 2>&1", status);
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << out;
+    if (c.code == 64) continue;
+    EXPECT_NE(out.find("warning: " + job + " line 8: unknown key ElevatoinMask"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("error: engine 'test_probe.eng': ProcessGroup on the job failed: "
+                       "exception: probe: asked to throw"),
+              std::string::npos)
+        << out;
+  }
+}
+
 // A result path that names the job's raw file ends with 7 and leaves the raw file as it was.
 TEST_F(VoxRunTest, AResultPathOnARawFileIsRefusedAndTheRawFileKept) {
   const std::string raw = vox::test::WriteFile(scratch_.File("a.raw"), std::string("raw\0\1\2", 6));

@@ -17,9 +17,10 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
 std::string RunCommand(const std::string& command, int& status);
 
 #ifdef VOX_VOXRUN
-// voxrun on a job file; its exit status is the job's exit code.
+// voxrun on a job file; its exit status is the job's exit code (also when the result file
+// holds errors, which the tests read themselves).
 inline int RunVoxrun(const std::string& job) {
-  return RunProgram(VOX_VOXRUN, {job});
+  return RunProgram(VOX_VOXRUN, {"--allow-errors", job});
 }
 #endif
 

@@ -1,10 +1,12 @@
 // voxrun: runs one job file through libvox and reports how it ended.
 //
-//   voxrun [--var NAME=VALUE]... [--quiet] JOBFILE
+//   voxrun [--var NAME=VALUE]... [--quiet] [--allow-errors] JOBFILE
 //
 // The job runs on the library's job thread; this thread only watches: it registers the host
 // callback, redraws the progress, turns Ctrl-C into a break request and waits for the exit
-// code. voxrun exits with the job's exit code.
+// code. Then it prints why the job failed, and the warnings and errors of a finished job's
+// result file. voxrun exits with the job's exit code, or with its own code 12 when a job
+// that was done left errors in its result file (so that scripts see them).
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,11 +19,15 @@
 
 #include "platform/console.h"
 #include "progress_view.h"
+#include "result_messages.h"
 #include "vox/vox_host.h"
 
 namespace {
 
 constexpr int kAbortExitCode = 130;
+constexpr int kNotStartedExitCode = 1;
+constexpr int kResultHoldsErrorsExitCode = 12;
+constexpr int kUsageExitCode = 64;
 
 // What the callback reports, read by the main thread.
 struct JobWatch {
@@ -62,6 +68,8 @@ const char* ExitMeaning(uint32_t code) {
       return "stopped by a break";
     case VOX_EXIT_CLOSE:
       return "result file could not be completed";
+    case kResultHoldsErrorsExitCode:
+      return "job done, the result file holds errors";
     default:
       return "unknown exit code";
   }
@@ -79,8 +87,10 @@ const char* kDescription =
     "progress bar with the elapsed time (on a terminal) or one line per progress step (when\n"
     "the output is a file or a pipe). Ctrl-C asks the job to stop (it then ends with exit\n"
     "code 10); a second Ctrl-C aborts voxrun at once (exit status 130).\n\n"
+    "A job that failed is followed by its reason; a job that was done by every warning and\n"
+    "error message of its result file (engine failures, damaged input, job-file diagnostics).\n"
     "The last line reads: exit code, its meaning and the result path. voxrun exits with the\n"
-    "job's exit code:\n"
+    "job's exit code, or with one of its own (1, 12, 64):\n"
     "   0  job done, result file complete\n"
     "   5  job file cannot be read, or a $( is not closed\n"
     "   6  job file cannot be parsed, or its engine or raw filter cannot be loaded\n"
@@ -89,7 +99,9 @@ const char* kDescription =
     "   9  job thread cannot be started\n"
     "  10  stopped by a break (Ctrl-C)\n"
     "  11  result file could not be completed\n"
-    "   1  the job could not be started at all\n\n"
+    "  12  job done, the result file holds errors (0 with --allow-errors)\n"
+    "   1  the job could not be started at all\n"
+    "  64  usage error: bad options or arguments\n\n"
     "Set a folder named \"engine\" in the temporary folder (TMPDIR, else /tmp) to get a\n"
     "trace file of the run there (OUT*.tmp).";
 
@@ -108,8 +120,16 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false);
   app.add_flag("-q,--quiet", quiet,
                "Show neither the job name nor the progress, only the last line");
+  bool allow_errors = false;
+  app.add_flag("--allow-errors", allow_errors,
+               "Exit with the job's code 0 when it was done, even if its result file holds "
+               "errors (they are still printed)");
   app.add_option("JOBFILE", job_file, "The job file to run")->required();
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : kUsageExitCode;  // --help ends well
+  }
 
   vox::console::CountInterrupts("\nvoxrun: aborted\n", kAbortExitCode);
 
@@ -123,7 +143,7 @@ int main(int argc, char** argv) {
                                                      static_cast<uint32_t>(definitions.size()));
   if (handle == nullptr) {
     std::fprintf(stderr, "voxrun: the job could not be started (another job is running)\n");
-    return 1;
+    return kNotStartedExitCode;
   }
   vox_HostCallbackPair callback{OnJobEvent, &watch};
   SendEngineControl(handle, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&callback));
@@ -157,7 +177,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     view.Update(watch.progress.load(), elapsed);
   }
-  const uint32_t exit_code = watch.exit_code;
+  uint32_t exit_code = watch.exit_code;
   lock.unlock();
 
   if (!name_shown) {
@@ -172,6 +192,13 @@ int main(int argc, char** argv) {
   if (failure[0] != '\0') std::fprintf(stderr, "voxrun: %s\n", failure);
   char result_path[4096];
   GetEngineResultPath(result_path, sizeof result_path);
+  // Only a job that was done stands for its result file: after any other end, the file at the
+  // path may be a previous run's.
+  if (exit_code == VOX_EXIT_DONE && result_path[0] != '\0') {
+    std::fflush(stdout);
+    const voxrun::ResultMessageCount messages = voxrun::PrintResultMessages(result_path, stderr);
+    if (messages.errors > 0 && !allow_errors) exit_code = kResultHoldsErrorsExitCode;
+  }
   std::printf("exit code %u: %s; result: %s\n", exit_code, ExitMeaning(exit_code),
               result_path[0] != '\0' ? result_path : "(none)");
   return static_cast<int>(exit_code);
