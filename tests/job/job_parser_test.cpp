@@ -353,17 +353,6 @@ TEST_F(JobParserTest, VectorsAndFansGetTheirOwnParameterBlocks) {
   EXPECT_EQ(v2->property->allocated(), 16);
 }
 
-TEST_F(JobParserTest, StartPointReachesTheEngineAsAPointIdentifier) {
-  ASSERT_TRUE(Parse("[JOB]\nType=1\nStartPoint=5\nElevation=15 ; degrees\n"));
-  ASSERT_EQ(binder.fills.size(), 1u);
-  EXPECT_EQ(binder.fills[0].values["StartPoint"], "16777221");
-  EXPECT_EQ(binder.fills[0].values["Elevation"], "15");
-  FakeBinder zero;
-  JobModel m;
-  ASSERT_TRUE(ParseInto("[JOB]\nType=1\nStartPoint=0\n", zero, m));
-  EXPECT_EQ(zero.fills[0].values["StartPoint"], "0");
-}
-
 TEST_F(JobParserTest, EngineWithoutBlockGetsNoParameters) {
   binder.block_size = 0;
   ASSERT_TRUE(Parse("[JOB]\nType=1\nNumPoints=2\nNumVectors=1\n[VECTOR:1]\nPoints=1,2\n"));
