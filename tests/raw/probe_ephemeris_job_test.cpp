@@ -276,44 +276,19 @@ class ProbeEphemerisJobTest : public ::testing::Test {
   std::string log_;
 };
 
-TEST_F(ProbeEphemerisJobTest, TheEngineLogHoldsTheScanAndTheListing) {
+// Every raw file is scanned to its end before the preparation listing is written. The
+// listing's form is PreparationListing's test, the signal report the scan's; the stores'
+// content shows in the streams below.
+TEST_F(ProbeEphemerisJobTest, TheEngineLogHoldsTheScansThenTheListing) {
+  const size_t listing = log_.find("Ephemeris:\n");
+  ASSERT_NE(listing, std::string::npos) << log_;
   for (const char* name : {"a.raw", "b.raw"})
-    EXPECT_NE(log_.find("Scan file: " + scratch_.File(name) + "\n - Reached EOF\n"),
-              std::string::npos)
+    EXPECT_LT(log_.find("Scan file: " + scratch_.File(name) + "\n - Reached EOF\n"), listing)
         << name << "\n"
         << log_;
-  // The signal report of each raw file: L1 code and phase of GPS and GLONASS, nothing else.
-  const std::string report =
-      "GPS: CodeL1C PhaseL1C\nGLONASS: CodeL1C PhaseL1C\nBDS:\n"
-      "GALILEO:\nSBAS:\n";
-  const size_t first = log_.find(report);
-  ASSERT_NE(first, std::string::npos) << log_;
-  EXPECT_NE(log_.find(report, first + 1), std::string::npos);
-
-  // The listing, after every file was scanned: the broadcast ephemerides (the store's content
-  // shows in the streams below, the listing's form in its own test), the precise samples per
-  // satellite (G5: 96 of the orbit file, one of the raw file), the occupations and the vector.
-  const std::vector<std::string> lines = Lines(log_);
-  EXPECT_NE(log_.find("\n005 - G05 - 1140861600.000 01 Mar 2016 10:00:00\n"), std::string::npos);
-  EXPECT_NE(log_.find("\n131 - S22 - 1140861600.000 "), std::string::npos);
-  const size_t listing = log_.find("Ephemeris:\n");
-  const size_t precise = log_.find("\nPrecise Ephemeris:\n");
-  const size_t occupations = log_.find("Occupation:\n");
-  ASSERT_NE(listing, std::string::npos);
-  ASSERT_NE(precise, std::string::npos);
-  ASSERT_NE(occupations, std::string::npos);
-  EXPECT_LT(listing, precise);
-  EXPECT_LT(precise, occupations);
-  ASSERT_EQ(WithPrefix(lines, "G05 - ").size(), 1u);
-  EXPECT_TRUE(WithPrefix(lines, "G05 - ").front().ends_with(" - 97")) << log_;
-  for (const char* occupation : {"OCCUP#02000001 Base, beg=", "OCCUP#02000002 Rover, beg="}) {
-    const auto found = WithPrefix(lines, occupation);
-    ASSERT_EQ(found.size(), 1u) << log_;
-    EXPECT_NE(found[0].find(",      4 epochs, CHAIN#0400000"), std::string::npos) << found[0];
-  }
-  const size_t vector = log_.find("VECTOR: Base - Rover\nOCCUP: ");
-  EXPECT_NE(vector, std::string::npos) << log_;
-  EXPECT_LT(occupations, vector);
+  EXPECT_NE(log_.find("\n005 - G05 - 1140861600.000 01 Mar 2016 10:00:00\n", listing),
+            std::string::npos);
+  EXPECT_NE(log_.find("VECTOR: Base - Rover\nOCCUP: ", listing), std::string::npos);
 }
 
 TEST_F(ProbeEphemerisJobTest, TheBroadcastStreamsDeliverEveryRecordConverted) {
