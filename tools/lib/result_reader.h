@@ -52,6 +52,8 @@ struct VectorRec {  // kinds 33 and 40
   uint32_t number = 0;
   uint32_t flags = 0;
   double base[3] = {};
+  // Named by their place in the record; the engine's vox_VectorResult calls them stored_d,
+  // stored_e, stored_f (here) and stored_a, stored_b, stored_c (after the baseline).
   uint32_t values_32[4] = {};
   float value_48 = 0, value_52 = 0;
   double baseline[3] = {};

@@ -170,12 +170,14 @@ Json RecordDescriber::Describe(const Record& record) {
           Flags(j, "flags", r.flags, VectorFlagNames(r.flags));
           j["base"] = Array(r.base);
           j["baseline"] = Array(r.baseline);
-          j["values_32"] = HexArray(r.values_32);
-          j["value_48"] = F(r.value_48);
-          j["value_52"] = F(r.value_52);
-          j["values_80"] = HexArray(r.values_80);
-          j["value_96"] = F(r.value_96);
-          j["value_100"] = F(r.value_100);
+          // The values the engine chose, under the names of the SDK's vox_VectorResult (what
+          // the reference engines put there: docs/field-conventions.md).
+          j["stored_a"] = Array(r.values_80);
+          j["stored_b"] = F(r.value_96);
+          j["stored_c"] = F(r.value_100);
+          j["stored_d"] = Array(r.values_32);
+          j["stored_e"] = F(r.value_48);
+          j["stored_f"] = F(r.value_52);
           if (r.has_span) {
             j["from_point"] = Hex(r.from_point);
             j["to_point"] = Hex(r.to_point);
