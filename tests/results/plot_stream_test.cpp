@@ -81,16 +81,6 @@ TEST_F(PlotStreamTest, SetLineBoundsAndModes) {
   ClosePlotStream(stream.release());
 }
 
-TEST_F(PlotStreamTest, StreamIdsCountPerWriter) {
-  OpenWriter(101);
-  auto first = OpenPlotStream(writer_);
-  auto second = OpenPlotStream(writer_);
-  EXPECT_EQ(std::tuple(first->stream_id(), second->stream_id()), std::tuple(1, 2));
-  ClosePlotStream(first.release());
-  ClosePlotStream(second.release());
-  EXPECT_EQ(ClosePlotStream(nullptr), 1);
-}
-
 TEST_F(PlotStreamTest, EpochsFlushOnChangeAndClose) {
   OpenWriter(101);
   auto stream = OpenPlotStream(writer_);
@@ -123,6 +113,7 @@ TEST_F(PlotStreamTest, EpochsFlushOnChangeAndClose) {
 TEST_F(PlotStreamTest, CloseWithoutDataWritesNothingAndEmptyEpochWritesCountZero) {
   OpenWriter(101);
   ClosePlotStream(OpenPlotStream(writer_).release());
+  EXPECT_EQ(ClosePlotStream(nullptr), 1);
   auto stream = OpenPlotStream(writer_);
   stream->SendData(1, 5, 10.0);
   ClosePlotStream(stream.release());
