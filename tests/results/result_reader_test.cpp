@@ -61,17 +61,9 @@ TEST(ResultReader, DecodesWhatTheWriterWrote) {
   EXPECT_EQ(std::tuple(header.magic, header.format), std::tuple("$YRB", 4178u));
   const auto& message = std::get<tools::MessageRec>(result.records[1].body);
   EXPECT_EQ(std::tuple(message.type, message.text), std::tuple(5u, "Can not prepare data"));
-  const auto& vector = std::get<tools::VectorRec>(result.records[2].body);
-  EXPECT_EQ(std::tuple(vector.number, vector.has_span, vector.baseline[0]),
-            std::tuple(3u, false, 12.5));
+  // The vector and plot records, field by field: ProbeResultsJobTest.
   const auto& occupation = std::get<tools::OccupationRec>(result.records[3].body);
   EXPECT_EQ(std::tuple(occupation.occupation, occupation.point_name), std::tuple(7u, "BASE"));
-  const auto& line = std::get<tools::PlotLineRec>(result.records[4].body);
-  EXPECT_EQ(std::tuple(line.v101, line.name, line.sat_a), std::tuple(true, "R07 L2C", 135));
-  const auto& epoch = std::get<tools::PlotEpochRec>(result.records[5].body);
-  EXPECT_EQ(epoch.time.ms_of_day, 100000u);
-  ASSERT_EQ(epoch.values.size(), 1u);
-  EXPECT_EQ(epoch.values[0].value, 0.25f);
   EXPECT_TRUE(std::holds_alternative<tools::EndRec>(result.records[6].body));
 }
 
