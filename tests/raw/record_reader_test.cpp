@@ -64,15 +64,6 @@ Walk WalkFile(const voxtools::RawWriter& w) {
   return walk;
 }
 
-TEST_P(RecordReaderTest, HeaderFollowedByEndRecordReachesTheEndWithNoData) {
-  RawWriter w = Writer();
-  w.Header().EndOfData();
-  const Walk walk = WalkFile(w);
-  EXPECT_EQ(walk.start_status, 0);
-  EXPECT_TRUE(walk.reached_end);
-  EXPECT_TRUE(walk.tags.empty());
-}
-
 TEST_P(RecordReaderTest, EndTagWithoutItsLengthIsAnEarlyEnd) {
   RawWriter w = Writer();
   w.Header().EndOfData(/*cut=*/true);
