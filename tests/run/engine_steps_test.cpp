@@ -121,21 +121,6 @@ std::vector<std::string> OccupationBlock(int n) {
   return {"msg begin " + k, "msg end " + k, "occ " + k};
 }
 
-TEST_F(EngineStepsTest, OnTheJobThreadRecordsArriveInOccupationOrder) {
-  ASSERT_TRUE(Prepare(Job(4, "NumCPUs=1\n")));
-  EXPECT_TRUE(RunRawFilterStep(task_));
-  std::vector<std::string> expected = {"msg RawFilter"};
-  for (int n = 1; n <= 4; ++n)
-    for (const std::string& r : OccupationBlock(n))
-      expected.push_back(r);
-  expected.push_back("msg RawFilter - OK");
-  expected.push_back("msg ");
-  EXPECT_EQ(Finish(), expected);
-  // Per-occupation calls get flags 0 and the occupation's identifier.
-  EXPECT_EQ(CallsOf("occ ").front(), "occ proc id=02000001 flags=00000000 running=1");
-  EXPECT_EQ(task_.current_engine.load(), nullptr);
-}
-
 // Up to the largest pool: 32 workers writing and merging their thread files at once (the case
 // the thread sanitizer build exercises hardest).
 TEST_F(EngineStepsTest, WorkersTakeTheOccupationsAtMostNumCpusAtATimeAndMergeEveryBlockWhole) {
@@ -147,6 +132,7 @@ TEST_F(EngineStepsTest, WorkersTakeTheOccupationsAtMostNumCpusAtATimeAndMergeEve
     ASSERT_TRUE(Prepare(Job(occupations, "NumCPUs=" + std::to_string(workers) + "\n"), task));
     EXPECT_TRUE(RunRawFilterStep(task));
     EXPECT_TRUE(task.thread_writers.empty());
+    EXPECT_EQ(task.current_engine.load(), nullptr);
     EXPECT_TRUE(task.result_file.Close());
     const std::vector<std::string> records = Summary(result_);
 
