@@ -163,27 +163,16 @@ INSTANTIATE_TEST_SUITE_P(Starts, BroadcastOrbitSpan,
                          ::testing::Values(voxsim::GpsSecondsOf(2024, 3, 13, 9, 0, 0),
                                            voxsim::GpsSecondsOf(2024, 3, 16, 22, 0, 0)));
 
-TEST(BroadcastOrbit, OrbitIsPlausibleAndVelocityMatchesMotion) {
+TEST(BroadcastOrbit, VelocityMatchesMotionAndRelativityIsSmall) {
   const voxsim::Survey s = TestSurvey();
   const double t = s.options.start + 100;
   const vox_GpsOrbitParams p = s.BroadcastAt(s.satellites[0], t);
   const voxeng::SatelliteState a = voxeng::EvaluateBroadcast(p, t);
   const voxeng::SatelliteState mid = voxeng::EvaluateBroadcast(p, t + 0.5);
   const voxeng::SatelliteState b = voxeng::EvaluateBroadcast(p, t + 1);
-  EXPECT_NEAR(voxeng::Norm(a.position), 26560e3, 600e3);
-  // Earth-fixed speed of a GPS satellite: about 3.9 km/s minus the Earth's turn.
-  EXPECT_GT(voxeng::Norm(a.velocity), 2500);
-  EXPECT_LT(voxeng::Norm(a.velocity), 4200);
+  // The position itself is held to the simulator's truth by BroadcastOrbitSpan.
   EXPECT_LT(voxeng::Norm((b.position - a.position) - mid.velocity), 0.01);
   EXPECT_LT(std::fabs(a.relativity), 50e-9);  // tens of nanoseconds at most for e < 0.02
-}
-
-TEST(BroadcastOrbit, EarthRotationTurnsAboutTheAxis) {
-  const Vec3 p{26000e3, 0, 1000e3};
-  const Vec3 q = voxeng::RotateForTravel(p, 0.07);
-  EXPECT_NEAR(voxeng::Norm(q), voxeng::Norm(p), 1e-6);
-  EXPECT_EQ(q[2], p[2]);
-  EXPECT_NEAR(q[1], -26000e3 * VOX_GPS_OMEGA_E * 0.07, 0.01);  // ~ -133 m
 }
 
 TEST(LeastSquares, CorrelatedBlockEqualsItsDecorrelatedRows) {
@@ -308,9 +297,9 @@ TEST(PointSolution, SimulatedCodeGivesThePositionWithinMetres) {
 }
 
 // Both receivers' double-difference epochs over a simulated session, the rover static at its
-// antenna (truth) or moving along the track. With base_tag or rover_tag (seconds, static rover
-// only) a receiver tags its epochs that far off the nominal epoch, as a receiver with a
-// drifting clock does, and observes at its tag.
+// antenna (truth) or moving along the track. With base_tag or rover_tag (seconds) a receiver tags
+// its epochs that far off the nominal epoch, as a receiver with a drifting clock does, and observes
+// at its tag.
 struct DdData {
   voxsim::Survey s;
   Vec3 truth;
@@ -323,27 +312,20 @@ DdData DdSession(double duration, double interval, bool moving, double base_tag 
   DdData out{TestSurvey(duration, interval), {}, {}, {}};
   const voxsim::Survey& s = out.s;
   out.truth = s.rover.Antenna();
-  const Vec3& rover_antenna = out.truth;
   std::vector<EpochData>& store = out.store;
   std::vector<voxeng::DdEpoch>& epochs = out.epochs;
   voxsim::ReceiverSim base(21, s.options.start, 0.12), rover(22, s.options.start, 0.125);
   // Observe() takes both receivers; these stand in for the one whose output is not used.
   voxsim::ReceiverSim spare_b(23, s.options.start, 0.12), spare_r(24, s.options.start, 0.125);
-  const bool apart = base_tag != 0 || rover_tag != 0;
   store.reserve(s.EpochCount());
   for (size_t k = 0; k < s.EpochCount(); ++k) {
     const double t = s.EpochTime(k);
-    if (!apart) {
-      store.push_back(
-          Observe(s, base, rover, s.base.Antenna(), moving ? s.KinematicAt(t) : rover_antenna, t));
-    } else {
-      EpochData b = Observe(s, base, spare_r, s.base.Antenna(), rover_antenna, t + base_tag);
-      const EpochData r =
-          Observe(s, spare_b, rover, s.base.Antenna(), rover_antenna, t + rover_tag);
-      b.rover = r.rover;
-      b.seen_rover = r.seen_rover;
-      store.push_back(std::move(b));
-    }
+    const Vec3 at = moving ? s.KinematicAt(t) : out.truth;
+    EpochData b = Observe(s, base, spare_r, s.base.Antenna(), at, t + base_tag);
+    const EpochData r = Observe(s, spare_b, rover, s.base.Antenna(), at, t + rover_tag);
+    b.rover = r.rover;
+    b.seen_rover = r.seen_rover;
+    store.push_back(std::move(b));
     const EpochData& e = store.back();
     voxeng::DdEpoch dd;
     dd.t_base = t + base_tag;

@@ -102,7 +102,7 @@ SppOptions NoTroposphere() {
   return o;
 }
 
-TEST(SinglePoint, EverySystemWithItsOwnClockGivesTheTruth) {
+TEST(SinglePoint, EverySystemWithItsOwnClockGivesTheTruthAndTooFewSatellitesNone) {
   const Scene s = MakeScene();
   const SppEpoch e = Observe(s);
   ASSERT_GE(e.sats.size(), 9u);
@@ -114,6 +114,10 @@ TEST(SinglePoint, EverySystemWithItsOwnClockGivesTheTruth) {
   EXPECT_EQ(sol.used, static_cast<int>(e.sats.size()));
   EXPECT_EQ(sol.excluded, 0);
   EXPECT_FALSE(sol.single_frequency);
+  SppEpoch few = e;
+  few.sats.resize(4);  // four satellites, two systems: five unknowns
+  EXPECT_FALSE(SolveSpp(few, NoTroposphere()).ok);
+  EXPECT_FALSE(SolveSpp(SppEpoch{}, NoTroposphere()).ok);
 }
 
 // A satellite that lost its second code keeps its full ionosphere: while enough
@@ -158,15 +162,6 @@ TEST(SinglePoint, ABlunderIsLeftOutAndTheRestGivesTheTruth) {
     EXPECT_EQ(sol.excluded, 1) << blunder;
     EXPECT_LT(Norm(sol.position - s.receiver), 0.01) << blunder;
   }
-}
-
-TEST(SinglePoint, TooFewSatellitesIsNoSolution) {
-  const Scene s = MakeScene();
-  SppEpoch e = Observe(s);
-  e.sats.resize(4);  // four satellites, two systems: five unknowns
-  EXPECT_FALSE(SolveSpp(e, NoTroposphere()).ok);
-  e.sats.clear();
-  EXPECT_FALSE(SolveSpp(e, NoTroposphere()).ok);
 }
 
 // A satellite record as vox delivers it: codes in seconds of travel, plus whatever whole
