@@ -1,6 +1,6 @@
 // Static baselines of real receivers through voxraw and voxrun with the reference engines,
 // measured against the stations' published positions (see baseline_eval.h): two receivers a
-// metre apart must fix to millimetres, 0759 -> 3040 must fix its length, and a 35 km pair
+// metre apart must fix to millimetres (0759 -> 3040 is the survey job's), and a 35 km pair
 // whose navigation file lacks most orbits must not claim a fix it cannot support.
 #include <gtest/gtest.h>
 
@@ -65,16 +65,6 @@ TEST(RealBaseline, OneMetrePairAsAFanFixesEveryRayToACentimetre) {
   EXPECT_EQ(f.fixed, f.rays) << f.message;
   EXPECT_LT(f.rms, 0.005);
   EXPECT_LT(f.max, 0.01);
-}
-
-// An hour at 30 s: the fixed length agrees with the pair's reference length.
-TEST(RealBaseline, ThreeKilometrePairFixesItsLengthToFiveMillimetres) {
-  REQUIRE_SET("0759_3040", set);
-  const BaselineFigures f = RunBaseline(*set, kSetup);
-  ASSERT_TRUE(f.failure.empty()) << f.failure;
-  std::printf("%s", BaselineRow(*set, f).c_str());
-  EXPECT_EQ(f.kind, kFixed) << f.message;
-  EXPECT_LT(f.error, 0.005);
 }
 
 // Whatever the engine reports for DELF -> ZEGV, it is not a fix, and it says why; a float or

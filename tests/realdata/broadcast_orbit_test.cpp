@@ -26,11 +26,6 @@ using voxeng::operator-;
 constexpr std::array<double, 3> kTlseMark = {4627851.6019, 119640.2436, 4372993.7558};
 constexpr double kTlseAntennaHeight = 1.053;
 
-std::string EvalDir() {
-  const std::string dir = std::string(VOX_SHARED_DIR) + "/data/gnss-eval";
-  return std::filesystem::exists(dir + "/README.md") ? dir : std::string();
-}
-
 std::string Gunzip(const std::string& gz, const ScratchDir& scratch) {
   const std::string out = scratch.File(std::filesystem::path(gz).stem().string());
   int status = 0;

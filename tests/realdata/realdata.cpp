@@ -42,6 +42,11 @@ std::string GnssDir() {
   return fs::exists(dir + "/07590920.05o") ? dir : std::string();
 }
 
+std::string EvalDir() {
+  const std::string dir = std::string(VOX_SHARED_DIR) + "/data/gnss-eval";
+  return fs::exists(dir + "/hatanaka") && fs::exists(dir + "/tlse_2022") ? dir : std::string();
+}
+
 ToolRun RunVoxraw(const std::vector<std::string>& args, const std::string& scratch) {
   std::string command = Quote(VOXRAW_PATH);
   for (const std::string& a : args)
@@ -139,22 +144,17 @@ TextObs ReadTextObs(const std::string& path, size_t max_epochs) {
       i += std::atoi(Cut(l, v3 ? 32 : 29, 3).c_str());
       continue;
     }
-    if (v3) {
-      e.year = std::atoi(Cut(l, 2, 4).c_str());
-      e.month = std::atoi(Cut(l, 7, 2).c_str());
-      e.day = std::atoi(Cut(l, 10, 2).c_str());
-      e.hour = std::atoi(Cut(l, 13, 2).c_str());
-      e.minute = std::atoi(Cut(l, 16, 2).c_str());
-      e.second = Num(Cut(l, 18, 11));
-      count = std::atoi(Cut(l, 32, 3).c_str());
-    } else {
-      e.year = 2000 + std::atoi(Cut(l, 1, 2).c_str());
-      e.month = std::atoi(Cut(l, 4, 2).c_str());
-      e.day = std::atoi(Cut(l, 7, 2).c_str());
-      e.hour = std::atoi(Cut(l, 10, 2).c_str());
-      e.minute = std::atoi(Cut(l, 13, 2).c_str());
-      e.second = Num(Cut(l, 15, 11));
-      count = std::atoi(Cut(l, 29, 3).c_str());
+    // Columns of year, month, day, hour, minute, second and satellite count.
+    const int at[7][2] = {{v3 ? 2 : 1, v3 ? 4 : 2}, {v3 ? 7 : 4, 2},   {v3 ? 10 : 7, 2},
+                          {v3 ? 13 : 10, 2},        {v3 ? 16 : 13, 2}, {v3 ? 18 : 15, 11},
+                          {v3 ? 32 : 29, 3}};
+    const auto field = [&](int k) { return Num(Cut(l, at[k][0], at[k][1])); };
+    e.year = (v3 ? 0 : 2000) + static_cast<int>(field(0));
+    e.month = static_cast<int>(field(1)), e.day = static_cast<int>(field(2));
+    e.hour = static_cast<int>(field(3)), e.minute = static_cast<int>(field(4));
+    e.second = field(5);
+    count = static_cast<int>(field(6));
+    if (!v3) {
       std::string list = l;
       for (int k = 0; k < count; ++k) {
         if (k > 0 && k % 12 == 0) list = lines[i++];

@@ -23,6 +23,15 @@ std::string GnssDir();
       GTEST_SKIP() << "the real GNSS data (" VOX_SHARED_DIR "/data/gnss) is not present"; \
   } while (0)
 
+// The folder of the evaluation data (gnss-eval); empty when it is not there.
+std::string EvalDir();
+#define REQUIRE_EVAL_DATA()                                             \
+  do {                                                                  \
+    REQUIRE_GNSS_DATA();                                                \
+    if (::vox::test::EvalDir().empty())                                 \
+      GTEST_SKIP() << "the evaluation data (gnss-eval) is not present"; \
+  } while (0)
+
 struct ToolRun {
   int exit_code = -1;
   std::string out, err;

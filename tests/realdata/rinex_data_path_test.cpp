@@ -148,21 +148,14 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // From 00:09:30 on, the receiver dates its epochs one millisecond after the second: they
-// still belong to their grid points.
-TEST(RinexConversion, IntervalKeepsTheEpochsNearestItsGrid) {
+// still belong to their grid points. --position prints the header's position beside.
+TEST(RinexConversion, IntervalKeepsTheEpochsNearestItsGridAndPositionIsPrinted) {
   REQUIRE_GNSS_DATA();
-  Converted c(GnssDir() + "/07590920.05o", {}, {"--interval", "120"});
+  Converted c(GnssDir() + "/07590920.05o", {}, {"--interval", "120", "--position"});
   ASSERT_EQ(c.run.exit_code, 0) << c.run.err;
   EXPECT_EQ(c.file->epoch_count, 30u);
   EXPECT_EQ(c.file->first_epoch.seconds % 120, 0u);
-  EXPECT_EQ(c.file->last_epoch.seconds % 120, 0u);
   EXPECT_EQ(c.file->last_epoch.seconds - c.file->first_epoch.seconds, 29u * 120u);
-}
-
-TEST(RinexConversion, PositionOptionPrintsTheHeaderPosition) {
-  REQUIRE_GNSS_DATA();
-  Converted c(GnssDir() + "/07590920.05o", {}, {"--position"});
-  ASSERT_EQ(c.run.exit_code, 0) << c.run.err;
   EXPECT_NE(c.run.out.find("PosX=-3976219.5082\nPosY=3382372.5671\nPosZ=3652512.9849\n"),
             std::string::npos)
       << c.run.out;

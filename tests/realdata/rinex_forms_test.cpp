@@ -19,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string EvalDir() {
-  const std::string dir = std::string(VOX_SHARED_DIR) + "/data/gnss-eval";
-  return fs::exists(dir + "/hatanaka") ? dir : std::string();
-}
-
-#define REQUIRE_EVAL_DATA()                                                 \
-  do {                                                                      \
-    REQUIRE_GNSS_DATA();                                                    \
-    if (EvalDir().empty()) GTEST_SKIP() << "gnss-eval data is not present"; \
-  } while (0)
-
 // The file's content, read through any compression libarchive knows, written to `to` under
 // the given compression filter (ARCHIVE_FILTER_*), with libarchive's own writer: an
 // independent source of the compressed forms the shared data does not hold.

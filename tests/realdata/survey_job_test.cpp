@@ -129,6 +129,8 @@ TEST_F(SurveyJob, StaticBaselineFromEpochsTaggedMillisecondsApartFixesAndAgreesW
   EXPECT_EQ(kind, 1u) << "not a fixed carrier-phase solution";
   EXPECT_GT(v.value_100, 10.0f) << "ratio of the integer fix";
   EXPECT_LT(off, 0.5);
+  EXPECT_NEAR(std::hypot(v.baseline[0], v.baseline[1], v.baseline[2]), eval::k0759To3040Length,
+              0.005);
   // The job sets no elevation mask: the raw filter keeps its own, not the static engine's
   // default for double differences. (Its navigation positions of these stations are held to
   // their marks by the single-point test of the real data sets.)
