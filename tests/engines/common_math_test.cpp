@@ -332,19 +332,11 @@ DdData DdSession(double duration, double interval, bool moving, double base_tag 
     dd.t_rover = t + rover_tag;
     for (size_t i = 0; i < e.orbits.size(); ++i)
       if (e.seen_base[i] && e.seen_rover[i]) {
-        voxeng::DdSatellite d{static_cast<int>(s.satellites[i].prn),
-                              &e.orbits[i],
-                              e.base[i].p1,
-                              e.rover[i].p1,
-                              e.base[i].l1,
-                              e.rover[i].l1,
-                              e.base[i].new_arc || e.rover[i].new_arc};
-        d.base_code2 = e.base[i].p2;
-        d.rover_code2 = e.rover[i].p2;
-        d.base_phase2 = e.base[i].l2;
-        d.rover_phase2 = e.rover[i].l2;
-        d.slip2 = d.slip;
-        dd.sats.push_back(d);
+        const voxsim::Observables &ob = e.base[i], &orv = e.rover[i];
+        const bool slip = ob.new_arc || orv.new_arc;
+        const int sat = static_cast<int>(s.satellites[i].prn);
+        dd.sats.push_back({sat, &e.orbits[i], ob.p1, orv.p1, ob.l1, orv.l1, slip, ob.p2, orv.p2,
+                           ob.l2, orv.l2, slip});
       }
     epochs.push_back(std::move(dd));
   }
@@ -603,16 +595,11 @@ TEST(Simulator, FilesReadBackThroughVoxInBothByteOrders) {
     EXPECT_GT(c.signals, 2 * 6 * c.epochs);  // at least six satellites, two signals each
     // Sets of toe 22:00, 00:00 at the start, 02:00 written once 00:00 has passed.
     EXPECT_EQ(c.ephemerides, 3 * static_cast<int>(s.satellites.size()));
-    // The record time is toe, and the engine's unpacking gives back the simulator's set.
+    // The record time is toe. (That the values come back exactly is the round-trip test's.)
     for (const vox_EphemerisData& rec : c.ephemeris_records) {
       vox_GpsOrbitParams p{};
       ASSERT_EQ(vox_GpsOrbitFromEphemeris(&rec, &p), 1);
       EXPECT_EQ(rec.head.seconds, p.week * 604800u + static_cast<uint32_t>(p.toe));
-      const auto sat = std::find_if(s.satellites.begin(), s.satellites.end(),
-                                    [&](const auto& x) { return x.prn == rec.head.sat; });
-      ASSERT_NE(sat, s.satellites.end());
-      const vox_GpsOrbitParams q = s.BroadcastAt(*sat, rec.head.seconds);
-      EXPECT_EQ(std::tuple(p.m0, p.omega0, p.af0), std::tuple(q.m0, q.omega0, q.af0));
     }
   }
 }
