@@ -35,6 +35,18 @@ std::string Quote(const std::string& s) {
   return q + "'";
 }
 
+// Year, month, day, hour, minute and second from the columns given (start and width each);
+// two-digit years are of this century.
+template <typename T>
+void ReadDate(const std::string& l, const std::array<std::array<int, 2>, 6>& at, T& out) {
+  double v[6];
+  for (int k = 0; k < 6; ++k)
+    v[k] = Num(Cut(l, at[k][0], at[k][1]));
+  out.year = static_cast<int>(v[0]) + (at[0][1] == 2 ? 2000 : 0);
+  out.month = static_cast<int>(v[1]), out.day = static_cast<int>(v[2]);
+  out.hour = static_cast<int>(v[3]), out.minute = static_cast<int>(v[4]), out.second = v[5];
+}
+
 }  // namespace
 
 std::string GnssDir() {
@@ -144,16 +156,11 @@ TextObs ReadTextObs(const std::string& path, size_t max_epochs) {
       i += std::atoi(Cut(l, v3 ? 32 : 29, 3).c_str());
       continue;
     }
-    // Columns of year, month, day, hour, minute, second and satellite count.
-    const int at[7][2] = {{v3 ? 2 : 1, v3 ? 4 : 2}, {v3 ? 7 : 4, 2},   {v3 ? 10 : 7, 2},
-                          {v3 ? 13 : 10, 2},        {v3 ? 16 : 13, 2}, {v3 ? 18 : 15, 11},
-                          {v3 ? 32 : 29, 3}};
-    const auto field = [&](int k) { return Num(Cut(l, at[k][0], at[k][1])); };
-    e.year = (v3 ? 0 : 2000) + static_cast<int>(field(0));
-    e.month = static_cast<int>(field(1)), e.day = static_cast<int>(field(2));
-    e.hour = static_cast<int>(field(3)), e.minute = static_cast<int>(field(4));
-    e.second = field(5);
-    count = static_cast<int>(field(6));
+    if (v3)
+      ReadDate(l, {{{2, 4}, {7, 2}, {10, 2}, {13, 2}, {16, 2}, {18, 11}}}, e);
+    else
+      ReadDate(l, {{{1, 2}, {4, 2}, {7, 2}, {10, 2}, {13, 2}, {15, 11}}}, e);
+    count = std::atoi(Cut(l, v3 ? 32 : 29, 3).c_str());
     if (!v3) {
       std::string list = l;
       for (int k = 0; k < count; ++k) {
@@ -194,12 +201,7 @@ std::vector<TextNav> ReadTextNavV2(const std::string& path) {
     const std::string& l = lines[i];
     TextNav n{};
     n.prn = std::atoi(Cut(l, 0, 2).c_str());
-    n.year = 2000 + std::atoi(Cut(l, 3, 2).c_str());
-    n.month = std::atoi(Cut(l, 6, 2).c_str());
-    n.day = std::atoi(Cut(l, 9, 2).c_str());
-    n.hour = std::atoi(Cut(l, 12, 2).c_str());
-    n.minute = std::atoi(Cut(l, 15, 2).c_str());
-    n.second = Num(Cut(l, 17, 5));
+    ReadDate(l, {{{3, 2}, {6, 2}, {9, 2}, {12, 2}, {15, 2}, {17, 5}}}, n);
     for (int k = 0; k < 3; ++k)
       n.v[k] = Num(Cut(l, 22 + 19 * k, 19));
     for (int r = 1; r <= 7; ++r)
@@ -216,12 +218,7 @@ std::vector<TextSp3Sample> ReadTextSp3(const std::string& path) {
   TextSp3Sample epoch{};
   for (const std::string& l : FileLines(path)) {
     if (l.rfind("* ", 0) == 0) {
-      epoch.year = std::atoi(Cut(l, 3, 4).c_str());
-      epoch.month = std::atoi(Cut(l, 8, 2).c_str());
-      epoch.day = std::atoi(Cut(l, 11, 2).c_str());
-      epoch.hour = std::atoi(Cut(l, 14, 2).c_str());
-      epoch.minute = std::atoi(Cut(l, 17, 2).c_str());
-      epoch.second = Num(Cut(l, 20, 11));
+      ReadDate(l, {{{3, 4}, {8, 2}, {11, 2}, {14, 2}, {17, 2}, {20, 11}}}, epoch);
     } else if (!l.empty() && l[0] == 'P') {
       TextSp3Sample s = epoch;
       s.system = l[1] == ' ' ? 'G' : l[1];
