@@ -45,6 +45,14 @@ struct ProbeBlock {
 
 std::atomic<bool> g_break{false};
 
+// An empty block, ready to be filled by vox_Get...Property.
+ProbeBlock EmptyBlock() {
+  ProbeBlock block;
+  std::memset(&block, 0, sizeof(block));
+  block.header.allocated = sizeof(block);
+  return block;
+}
+
 using probe::Output;
 
 void WalkSolution(Output& out) {
@@ -69,10 +77,7 @@ void WalkAntenna(Output& out, uint32_t id) {
 
 void WalkOccupations(Output& out) {
   void* stream = vox_OpenSolOccupStream();
-  if (stream == nullptr) {
-    out.Line("occupations none");
-    return;
-  }
+  if (stream == nullptr) return out.Line("occupations none");
   vox_OccupationDataEx record;
   for (;;) {
     std::memset(&record, 0, sizeof(record));
@@ -115,10 +120,7 @@ void WalkOccupations(Output& out) {
 
 void WalkSites(Output& out, const char* label) {
   void* stream = vox_OpenPointStream();
-  if (stream == nullptr) {
-    out.Line("points none");
-    return;
-  }
+  if (stream == nullptr) return out.Line("points none");
   for (uint32_t id = vox_GetPointId(stream); id != 0; id = vox_GetPointId(stream)) {
     vox_SiteData site;
     std::memset(&site, 0, sizeof(site));
@@ -147,19 +149,14 @@ std::string LinkedOccupations(uint32_t id, uint32_t selector) {
 
 void WalkVectors(Output& out, const ProbeBlock& job_block) {
   void* stream = vox_OpenVectorStream();
-  if (stream == nullptr) {
-    out.Line("vectors none");
-    return;
-  }
+  if (stream == nullptr) return out.Line("vectors none");
   vox_VectorData record;
   while (vox_GetNextVector(stream, &record) != 0) {
     vox_VectorData again;
     std::memset(&again, 0, sizeof(again));
     again.id = vox_ItemNumber(VOX_TAG_VECTOR, record.id);  // the bare number finds it too
     const int32_t found = vox_GetVectorData(&again);
-    ProbeBlock property;
-    std::memset(&property, 0, sizeof(property));
-    property.header.allocated = sizeof(property);
+    ProbeBlock property = EmptyBlock();
     vox_GetVectorProperty(record.id, &property.header);
     out.Line("vector id=%08X points=%08X,%08X names=%s,%s again=%d occups=%s size=%u same=%d",
              record.id, record.first_point_id, record.second_point_id, record.first_point_name,
@@ -171,15 +168,10 @@ void WalkVectors(Output& out, const ProbeBlock& job_block) {
 
 void WalkFans(Output& out) {
   void* stream = vox_OpenFanStream();
-  if (stream == nullptr) {
-    out.Line("fans none");
-    return;
-  }
+  if (stream == nullptr) return out.Line("fans none");
   vox_FanData record;
   while (vox_GetNextFan(stream, &record) != 0) {
-    ProbeBlock property;
-    std::memset(&property, 0, sizeof(property));
-    property.header.allocated = sizeof(property);
+    ProbeBlock property = EmptyBlock();
     const int32_t has_property = vox_GetFanProperty(record.id, &property.header);
     TRayStream* rays = vox_OpenRayStream(record.id, 0);
     const bool refused = vox_OpenRayStream(record.id, 1) == nullptr;
@@ -334,9 +326,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_BreakProcess(void) {
 
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context) {
   g_break.store(false);
-  ProbeBlock block;
-  std::memset(&block, 0, sizeof(block));
-  block.header.allocated = sizeof(block);
+  ProbeBlock block = EmptyBlock();
   vox_GetSolutionProperty(0, &block.header);
 
   Output out(block.out);
