@@ -1,7 +1,8 @@
-// voxraw from-rinex on files as stations publish them: every observation file of the shared
-// data converts as it is (gzip, compact RINEX 1.0 and 3.0, RINEX 4.00); each stored form of a
-// file (plain, gzip, Unix compress, bzip2, compact, compact and gzip) gives the same raw file
-// to the byte; and the conversion warns where its output will not serve.
+// voxraw from-rinex on files as stations publish them: every observation file of the
+// evaluation data converts as it is (gzip, compact RINEX 1.0 and 3.0, RINEX 4.00; those of
+// data/gnss are the data-path tests'); each stored form of a file (plain, gzip, Unix
+// compress, bzip2, compact, compact and gzip) gives the same raw file to the byte; and the
+// conversion warns where its output will not serve.
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
@@ -73,8 +74,6 @@ TEST(RinexForms, EveryObservationFileOfTheSharedDataConverts) {
   // Epoch counts from the files' own text, where known: a conversion that stops early or
   // drops epochs shows here.
   const std::map<std::string, uint32_t> epochs = {
-      {"07590920.05o", 120},
-      {"30400920.05o", 120},
       {"base.obs.gz", 301},
       {"rover.obs.gz", 301},
       {"delf0010.21o.gz", 105},
@@ -87,23 +86,21 @@ TEST(RinexForms, EveryObservationFileOfTheSharedDataConverts) {
       {"TLSE00FRA_R_20220010000_01H_30S_MO.rnx.gz", 120},
       {"ESBC00DNK_R_20201770200_02H_30S_MO.rnx.gz", 240}};
   size_t converted = 0;
-  for (const std::string& root : {GnssDir(), EvalDir()}) {
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-      const std::string name = entry.path().filename().string();
-      if (!entry.is_regular_file() || !LooksLikeObservations(name)) continue;
-      SCOPED_TRACE(name);
-      Converted c(entry.path().string(), {});
-      ASSERT_EQ(c.run.exit_code, 0) << c.run.err;
-      EXPECT_EQ(c.status, kScanComplete);
-      const auto known = epochs.find(name);
-      if (known != epochs.end())
-        EXPECT_EQ(c.file->epoch_count, known->second);
-      else
-        EXPECT_GT(c.file->epoch_count, 0u);
-      ++converted;
-    }
+  for (const auto& entry : fs::recursive_directory_iterator(EvalDir())) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || !LooksLikeObservations(name)) continue;
+    SCOPED_TRACE(name);
+    Converted c(entry.path().string(), {});
+    ASSERT_EQ(c.run.exit_code, 0) << c.run.err;
+    EXPECT_EQ(c.status, kScanComplete);
+    const auto known = epochs.find(name);
+    if (known != epochs.end())
+      EXPECT_EQ(c.file->epoch_count, known->second);
+    else
+      EXPECT_GT(c.file->epoch_count, 0u);
+    ++converted;
   }
-  EXPECT_GE(converted, epochs.size() + 4);  // and the four multi-GNSS files
+  EXPECT_GE(converted, epochs.size());
 }
 
 TEST(RinexForms, EveryFormOfAFileGivesTheSameRawFile) {
