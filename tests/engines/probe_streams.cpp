@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,27 +28,18 @@ std::string Hex(const void* data, size_t size) {
   return text;
 }
 
-// "G5" -> SatId; 0 for anything else.
-SatId ParseSat(const std::string& item) {
-  if (item.size() < 2) return 0;
-  const char* systems = "GRCES";
-  const char* at = std::strchr(systems, item[0]);
-  if (at == nullptr) return 0;
-  const unsigned long number = std::strtoul(item.c_str() + 1, nullptr, 10);
-  return vox_MakeSatId(static_cast<unsigned>(at - systems), number);
-}
-
+// "G5, R7" -> the satellites; items of no known system are left out.
 std::vector<SatId> ParseSats(const char* list) {
+  static const std::string kSystems = "GRCES";
   std::vector<SatId> sats;
-  std::string item;
-  for (const char* p = list;; ++p) {
-    if (*p == ',' || *p == '\0') {
-      if (SatId sat = ParseSat(item); sat != 0) sats.push_back(sat);
-      item.clear();
-      if (*p == '\0') break;
-    } else if (*p != ' ') {
-      item += *p;
-    }
+  std::istringstream items(list);
+  for (std::string item; std::getline(items, item, ',');) {
+    std::erase(item, ' ');
+    const size_t system = item.size() < 2 ? std::string::npos : kSystems.find(item[0]);
+    if (system == std::string::npos) continue;
+    const SatId sat =
+        vox_MakeSatId(static_cast<unsigned>(system), std::strtoul(item.c_str() + 1, nullptr, 10));
+    if (sat != 0) sats.push_back(sat);
   }
   return sats;
 }
