@@ -498,23 +498,6 @@ TEST(DoubleDifference, AmbiguityArcsRestartAfterALossOfLock) {
   EXPECT_LT(voxeng::Norm(sol.rover - truth), 0.03);
 }
 
-TEST(Simulator, SameSeedSameFilesOtherSeedOtherFiles) {
-  const vox::test::ScratchDir root;
-  auto write = [&](const std::string& name, uint64_t seed) {
-    voxsim::SurveyOptions o;
-    o.start = voxsim::GpsSecondsOf(2024, 3, 15, 23, 58, 0);  // crosses midnight
-    o.duration = 240, o.interval = 5, o.seed = seed, o.folder = root.File(name);
-    EXPECT_EQ(voxsim::WriteSurvey(voxsim::MakeSurvey(o)), "");
-    return vox::test::ReadFile(root.File(name + "/rover.raw"));
-  };
-  const auto a = write("a", 5), b = write("b", 5), c = write("c", 6);
-  EXPECT_FALSE(a.empty());
-  EXPECT_EQ(a, b);
-  EXPECT_NE(a, c);
-  for (const char* f : {"base.raw", "kinematic.raw", "survey.job", "truth.txt"})
-    EXPECT_TRUE(std::filesystem::exists(root.path() / "a" / f)) << f;
-}
-
 // What vox's own reader finds in a file voxsim wrote.
 struct FileContents {
   int start_status = -1;
@@ -577,7 +560,7 @@ FileContents ReadBack(const std::string& path) {
   return c;
 }
 
-TEST(Simulator, FilesReadBackThroughVoxInBothByteOrders) {
+TEST(Simulator, FilesAreRepeatableAndReadBackThroughVoxInBothByteOrders) {
   for (auto order : {voxtools::RawOrder::kLittle, voxtools::RawOrder::kBig}) {
     const vox::test::ScratchDir root;
     voxsim::SurveyOptions o;
@@ -586,6 +569,17 @@ TEST(Simulator, FilesReadBackThroughVoxInBothByteOrders) {
     o.duration = 5400, o.interval = 30, o.order = order, o.folder = root.path().string();
     const voxsim::Survey s = voxsim::MakeSurvey(o);
     ASSERT_EQ(voxsim::WriteSurvey(s), "");
+    for (const char* f : {"base.raw", "rover.raw", "survey.job", "truth.txt"})
+      EXPECT_TRUE(std::filesystem::exists(root.path() / f)) << f;
+    // The same seed writes the same bytes again, another seed other bytes.
+    const std::string bytes = vox::test::ReadFile(root.File("kinematic.raw"));
+    for (const uint64_t seed : {o.seed, o.seed + 1}) {
+      const vox::test::ScratchDir again;
+      voxsim::SurveyOptions other = o;
+      other.seed = seed, other.folder = again.path().string();
+      ASSERT_EQ(voxsim::WriteSurvey(voxsim::MakeSurvey(other)), "");
+      EXPECT_EQ(vox::test::ReadFile(again.File("kinematic.raw")) == bytes, seed == o.seed);
+    }
     const FileContents c = ReadBack(root.File("kinematic.raw"));
     EXPECT_TRUE(c.reached_end);
     EXPECT_EQ(std::tuple(c.start_status, c.time_refs, c.leap_seconds, c.epochs),
