@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "base/sat.h"
@@ -55,19 +56,14 @@ class TlseHour : public ::testing::Test {
   static void SetUpTestSuite() {
     const std::string dir = EvalDir();
     if (dir.empty()) return;
-    scratch_ = new ScratchDir;
+    scratch_ = std::make_unique<ScratchDir>();
     obs_ = Gunzip(dir + "/tlse_2022/TLSE00FRA_R_20220010000_01H_30S_MO.rnx.gz", *scratch_);
     sp3_ = Gunzip(dir + "/tlse_2022/igs21906.sp3.gz", *scratch_);
     const std::string nav =
         Gunzip(dir + "/tlse_2022/BRDC00IGS_R_20220010000_01D_MN.rnx.gz", *scratch_);
-    data_ = new Converted(obs_, {nav});
+    data_ = std::make_unique<Converted>(obs_, std::vector<std::string>{nav});
   }
-  static void TearDownTestSuite() {
-    delete data_;
-    delete scratch_;
-    data_ = nullptr;
-    scratch_ = nullptr;
-  }
+  static void TearDownTestSuite() { data_.reset(), scratch_.reset(); }
   void SetUp() override {
     if (data_ == nullptr) GTEST_SKIP() << "the evaluation data (gnss-eval) is not present";
     ASSERT_EQ(data_->run.exit_code, 0) << data_->run.err;
@@ -89,14 +85,10 @@ class TlseHour : public ::testing::Test {
     return best_dt < 1e29;
   }
 
-  static ScratchDir* scratch_;
-  static Converted* data_;
-  static std::string obs_, sp3_;
+  static inline std::unique_ptr<ScratchDir> scratch_;
+  static inline std::unique_ptr<Converted> data_;
+  static inline std::string obs_, sp3_;
 };
-
-ScratchDir* TlseHour::scratch_ = nullptr;
-Converted* TlseHour::data_ = nullptr;
-std::string TlseHour::obs_, TlseHour::sp3_;
 
 // The IGS final orbits of that year are GPS only.
 TEST_F(TlseHour, GpsOrbitsAgreeWithThePreciseOrbitsWithinMetres) {
