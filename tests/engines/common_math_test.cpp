@@ -502,7 +502,7 @@ TEST(DoubleDifference, AmbiguityArcsRestartAfterALossOfLock) {
 struct FileContents {
   int start_status = -1;
   bool reached_end = false;
-  int time_refs = 0, leap_seconds = -1, ephemerides = 0, epochs = 0, bad_ephemerides = 0;
+  int time_refs = 0, leap_seconds = -1, epochs = 0, bad_ephemerides = 0;
   int signals = 0, dropped_values = 0, unexpected_signals = 0;
   double first_epoch_day = -1;
   std::vector<vox_EphemerisData> ephemeris_records;
@@ -529,7 +529,6 @@ FileContents ReadBack(const std::string& path) {
     } else if (reader.tag() == vox::kTagGpsEphemeris || reader.tag() == vox::kTagGpsHighEphemeris) {
       vox::GpsEphemerisRecord r;
       d.gps_ephemeris(body, r);
-      ++c.ephemerides;
       if (!vox::PassesCheck(r)) ++c.bad_ephemerides;
       c.ephemeris_records.push_back(
           vox::MakeGpsEphemeris(r, reader.tag() == vox::kTagGpsHighEphemeris));
@@ -588,7 +587,7 @@ TEST(Simulator, FilesAreRepeatableAndReadBackThroughVoxInBothByteOrders) {
               std::tuple(0, 0, 0));
     EXPECT_GT(c.signals, 2 * 6 * c.epochs);  // at least six satellites, two signals each
     // Sets of toe 22:00, 00:00 at the start, 02:00 written once 00:00 has passed.
-    EXPECT_EQ(c.ephemerides, 3 * static_cast<int>(s.satellites.size()));
+    EXPECT_EQ(c.ephemeris_records.size(), 3 * s.satellites.size());
     // The record time is toe. (That the values come back exactly is the round-trip test's.)
     for (const vox_EphemerisData& rec : c.ephemeris_records) {
       vox_GpsOrbitParams p{};
