@@ -244,20 +244,10 @@ void WorkSteps(Output& out, const vox_ThreadContext* context, const ProbeBlock& 
   }
 }
 
-// A real access fault, also in a build with the undefined-behaviour checker, which would
-// otherwise stop the process at the null store before the fault happens.
-#if defined(__GNUC__)
-__attribute__((noinline, no_sanitize_undefined))
-#endif
-void WriteThroughNull() {
-  volatile int* nowhere = nullptr;
-  *nowhere = 1;
-}
-
 uint32_t Misbehave(const vox_ThreadContext* context, const ProbeBlock& block) {
   const std::string mode = block.fault;
   if (mode == "throw") throw std::runtime_error("probe: asked to throw");
-  if (mode == "crash") WriteThroughNull();
+  if (mode == "crash") test_engine::WriteThroughNull();
   if (mode == "hang") {
     // Bounded only so that a broken break cannot hold the test suite for ever.
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);

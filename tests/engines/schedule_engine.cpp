@@ -77,13 +77,6 @@ __attribute__((noinline)) void UseStack(unsigned long kib) {
   block[0] = block[1];
 }
 
-// Read through a volatile pointer, so that no optimiser can prove it null and drop the store.
-int* volatile g_nowhere = nullptr;
-
-void Fault() {
-  *g_nowhere = 1;
-}
-
 volatile double g_zero = 0.0;
 volatile double g_quotient = 0.0;
 
@@ -96,7 +89,7 @@ uint32_t Group(const char* label, vox_ThreadContext* context) {
   context->progress(context->writer, 50);
   const unsigned long fail = test_engine::EnvNumber("SCHED_GROUP_FAIL", 0);
   if (fail == 1) throw std::runtime_error("schedule engine: group call throws");
-  if (fail == 2) Fault();
+  if (fail == 2) test_engine::WriteThroughNull();
   if (fail == 3) Divide();
   return static_cast<uint32_t>(test_engine::EnvNumber("SCHED_GROUP_RESULT", 1));
 }
@@ -122,7 +115,7 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessOccupation(vox_ThreadContext* co
 
   if (test_engine::EnvNumber("SCHED_THROW_OCC", 0) == number)
     throw std::runtime_error("schedule engine: asked to throw");
-  if (test_engine::EnvNumber("SCHED_FAULT_OCC", 0) == number) Fault();
+  if (test_engine::EnvNumber("SCHED_FAULT_OCC", 0) == number) test_engine::WriteThroughNull();
   if (test_engine::EnvNumber("SCHED_DIVIDE_OCC", 0) == number) Divide();
 
   std::snprintf(text, sizeof text, "end %lu", number);

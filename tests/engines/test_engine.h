@@ -32,6 +32,18 @@ inline unsigned long EnvNumber(const char* name, unsigned long fallback) {
   return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : fallback;
 }
 
+// A real access fault, also in a build with the undefined-behaviour checker, which would
+// otherwise stop the process at the null store before the fault happens. Pointer and store are
+// volatile, so that no optimiser can prove the pointer null or drop the store.
+#if defined(__GNUC__)
+__attribute__((noinline, no_sanitize_undefined))
+#endif
+inline void
+WriteThroughNull() {
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
 }  // namespace test_engine
 
 // The required functions, with their underscores, reporting the given interface version.
