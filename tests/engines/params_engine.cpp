@@ -2,6 +2,7 @@
 // VOX_TEST_RECORD. Its parameter block size comes from VOX_TEST_BLOCK_SIZE (default 16)
 // and the names it enumerates from VOX_TEST_PARAM_NAMES (comma list; default
 // "StartPoint,Mode,Empty,Missing").
+#include <sstream>
 #include <string>
 
 #include "test_engine.h"
@@ -35,15 +36,9 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_EnumParamName(vox_EnumParamCallback cal
                                                        void* context) {
   Record("enum");
   const char* list = std::getenv("VOX_TEST_PARAM_NAMES");
-  std::string names = list != nullptr ? list : "StartPoint,Mode,Empty,Missing";
-  size_t begin = 0;
-  while (begin <= names.size()) {
-    size_t end = names.find(',', begin);
-    if (end == std::string::npos) end = names.size();
-    const std::string name = names.substr(begin, end - begin);
+  std::istringstream names(list != nullptr ? list : "StartPoint,Mode,Empty,Missing");
+  for (std::string name; std::getline(names, name, ',');)
     if (callback(context, 0, name.c_str()) != 0) Record("callback returned non-zero");
-    begin = end + 1;
-  }
   return 0;
 }
 
