@@ -49,7 +49,7 @@ class StationTest : public ::testing::TestWithParam<std::tuple<Station, bool>> {
 // of slot s, 2s + 1 its phase.
 const std::map<std::string, int> kValueOfType = {{"C1", 0}, {"L1", 1}, {"P2", 6}, {"L2", 7}};
 
-TEST_P(StationTest, EveryEpochSatelliteAndValueReachesTheEpochStream) {
+TEST_P(StationTest, EveryEpochValueAndEphemerisReachesTheStreamAndTheStore) {
   REQUIRE_GNSS_DATA();
   const std::unique_ptr<Converted> converted = Convert();
   const Converted& c = *converted;
@@ -94,15 +94,9 @@ TEST_P(StationTest, EveryEpochSatelliteAndValueReachesTheEpochStream) {
   }
   EXPECT_EQ(n, text.epochs.size());
   EXPECT_GT(values, 3000u);
-}
 
-TEST_P(StationTest, BroadcastEphemeridesReachTheStoreInOurFieldConvention) {
-  REQUIRE_GNSS_DATA();
-  const std::unique_ptr<Converted> converted = Convert();
-  const Converted& c = *converted;
-  ASSERT_EQ(c.run.exit_code, 0) << c.run.err;
-
-  // The first record of each satellite and toe wins, in the store as in the file's order.
+  // The broadcast ephemerides reach the store in our field convention. The first record of each
+  // satellite and toe wins, in the store as in the file's order.
   std::set<std::pair<int, uint32_t>> seen;
   size_t checked = 0;
   for (const TextNav& r : ReadTextNavV2(Path(".05n"))) {
