@@ -121,8 +121,10 @@ TEST(SinglePoint, EverySystemWithItsOwnClockGivesTheTruthAndTooFewSatellitesNone
 }
 
 // A satellite that lost its second code keeps its full ionosphere: while enough
-// dual-frequency satellites remain it stays out instead of dragging the epoch by metres.
-TEST(SinglePoint, ASingleFrequencySatelliteStaysOutWhileDualOnesSuffice) {
+// dual-frequency satellites remain it stays out instead of dragging the epoch by metres. With
+// too few, single-frequency ones join with the ionosphere the dual ones measured: a position
+// within decimetres rather than the metres of the raw delay.
+TEST(SinglePoint, SingleFrequencySatellitesStayOutUnlessTooFewDualOnesRemain) {
   const Scene s = MakeScene();
   SppEpoch e = Observe(s);
   e.sats[1].second = 0;
@@ -133,20 +135,14 @@ TEST(SinglePoint, ASingleFrequencySatelliteStaysOutWhileDualOnesSuffice) {
   EXPECT_FALSE(sol.sats[1].used);
   EXPECT_FALSE(sol.sats[4].used);
   EXPECT_TRUE(sol.sats[0].used && sol.sats[0].iono_free);
-}
 
-// With too few dual-frequency satellites, single-frequency ones join with the ionosphere the
-// dual ones measured: a position within decimetres rather than the metres of the raw delay.
-TEST(SinglePoint, SingleFrequencySatellitesBorrowTheEpochsIonosphereWhenNeeded) {
-  const Scene s = MakeScene();
-  SppEpoch e = Observe(s);
   for (size_t k = 4; k < e.sats.size(); ++k)
     e.sats[k].second = 0;
-  const SppSolution sol = SolveSpp(e, NoTroposphere());
-  ASSERT_TRUE(sol.ok);
-  EXPECT_TRUE(sol.single_frequency);
-  EXPECT_TRUE(sol.sats.back().used);
-  EXPECT_LT(Norm(sol.position - s.receiver), 0.5);
+  const SppSolution borrowed = SolveSpp(e, NoTroposphere());
+  ASSERT_TRUE(borrowed.ok);
+  EXPECT_TRUE(borrowed.single_frequency);
+  EXPECT_TRUE(borrowed.sats.back().used);
+  EXPECT_LT(Norm(borrowed.position - s.receiver), 0.5);
 }
 
 TEST(SinglePoint, ABlunderIsLeftOutAndTheRestGivesTheTruth) {
