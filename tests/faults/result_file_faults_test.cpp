@@ -23,17 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  const std::string text = test::ReadFile(path);
-  return {text.begin(), text.end()};
-}
-
 // The kinds of a result file's records; fails the test on anything that is not a clean
 // sequence of whole frames from the header on.
-std::vector<uint8_t> FramedKinds(const std::vector<uint8_t>& bytes) {
+std::vector<uint8_t> FramedKinds(const std::string& bytes) {
   size_t whole = 0;
   std::vector<uint8_t> kinds;
-  for (const test::ResultRecord& r : test::SplitResultRecords({bytes.begin(), bytes.end()}, &whole))
+  for (const test::ResultRecord& r : test::SplitResultRecords(bytes, &whole))
     kinds.push_back(r.kind);
   EXPECT_EQ(whole, bytes.size()) << "a cut or broken frame";
   if (!kinds.empty()) {
@@ -104,7 +99,7 @@ TEST_F(ResultFileFaultTest, AThreadFileThatIsCutShortGivesOnlyItsWholeRecords) {
       t.WriteMessage(("thread record " + std::to_string(i)).c_str(), VOX_MSG_INFO);
     ASSERT_TRUE(t.Close());
   }
-  const std::vector<uint8_t> whole = ReadAll(thread_path);
+  const std::string whole = test::ReadFile(thread_path);
   const std::vector<uint8_t> kinds = FramedKinds(whole);
   ASSERT_EQ(kinds.size(), 12u);  // header, ten messages, end
 
@@ -114,14 +109,14 @@ TEST_F(ResultFileFaultTest, AThreadFileThatIsCutShortGivesOnlyItsWholeRecords) {
   test::FaultyFiles files;
   for (size_t cut = 0; cut <= whole.size(); ++cut) {
     if (cut == whole.size() / 2) files.Fail(test::FileCall::kMap);
-    test::WriteFile(thread_path, std::string(whole.begin(), whole.begin() + cut));
+    test::WriteFile(thread_path, whole.substr(0, cut));
     TResultFile job(scratch_.File("job.res"));
     ASSERT_TRUE(job.Open());
     size_t copied = 0;
     // Only the whole file, closing record and all, merges without a complaint.
     EXPECT_EQ(job.Append(thread_path, &copied).ok(), cut == whole.size()) << "cut at " << cut;
     ASSERT_TRUE(job.Close());
-    const std::vector<uint8_t> merged = FramedKinds(ReadAll(scratch_.File("job.res")));
+    const std::vector<uint8_t> merged = FramedKinds(test::ReadFile(scratch_.File("job.res")));
     ASSERT_EQ(merged.size(), copied + 2) << "cut at " << cut;
     EXPECT_GE(copied, previous);
     EXPECT_LE(copied, 10u);

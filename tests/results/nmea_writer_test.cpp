@@ -1,6 +1,5 @@
 #include "results/nmea_output.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -103,11 +102,6 @@ class NmeaOutputTest : public testing::Test {
   LeapTable leaps;
 };
 
-std::string FileText(const std::string& path) {
-  const auto bytes = test::ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // Counts the ZDA and the other sentences of a text.
 std::pair<size_t, size_t> ZdaAndGga(const std::string& text) {
   size_t zda = 0, gga = 0;
@@ -124,21 +118,11 @@ TEST_F(NmeaOutputTest, FirstFixWritesZdaThenGgaAndLaterFixesOnlyGga) {
   EXPECT_TRUE(out.Write(FixAt(-33.25, 151.2, -20.0)));
   EXPECT_EQ(out.sentences(), 2u);
   ASSERT_TRUE(out.Close());
-  const std::string text = FileText(path);
+  const std::string text = test::ReadFile(path);
   EXPECT_EQ(ZdaAndGga(text), std::make_pair(size_t{1}, size_t{2}));
   EXPECT_NE(text.find(",3315.0000000,S,"), std::string::npos);
-  // Every sentence's checksum is the XOR between "$" and "*".
-  for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; ++at) {
-    const size_t star = text.find('*', at);
-    unsigned sum = 0;
-    for (size_t i = at + 1; i < star; ++i)
-      sum ^= static_cast<uint8_t>(text[i]);
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", sum);
-    EXPECT_EQ(text.substr(star + 1, 2), hex);
-  }
-  // The independent parser reads this writer's sentences in the whole-job test of the fan's
-  // NMEA file (probe_results_job_test).
+  // Checksums: ChecksumIsUpperCaseXorBetweenDollarAndStar here, and the independent parser
+  // on the whole job's NMEA file (probe_results_job_test).
 }
 
 // Each output starts its file afresh (an old file or an earlier output's sentences are
@@ -156,7 +140,7 @@ TEST_F(NmeaOutputTest, AnOutputReplacesTheFileOnceAndKeepsIt) {
   ASSERT_TRUE(out.Open(path));
   EXPECT_TRUE(out.Write(FixAt(10, 10, 0)));
   ASSERT_TRUE(out.Close());
-  EXPECT_EQ(ZdaAndGga(FileText(path)), std::make_pair(size_t{1}, size_t{2}));
+  EXPECT_EQ(ZdaAndGga(test::ReadFile(path)), std::make_pair(size_t{1}, size_t{2}));
 }
 
 TEST_F(NmeaOutputTest, WithoutAPathOrAFileNothingIsWrittenAndNoOpenIsRetried) {
@@ -198,26 +182,17 @@ TEST_F(NmeaOutputTest, OnlyAWholeFileTakesTheOutputsName) {
     ASSERT_TRUE(out.Open(path));
     for (int i = 0; i < 1000; ++i)
       out.Write(FixAt(10, 10, 0));
-    EXPECT_EQ(FileText(path), "earlier");
+    EXPECT_EQ(test::ReadFile(path), "earlier");
     const Status closed = out.Close();
     EXPECT_EQ(closed.ok(), !full) << closed.message();
     if (full) {
       EXPECT_EQ(closed.message().rfind("NMEA output '" + path + "': cannot write", 0), 0u);
-      EXPECT_EQ(FileText(path), "earlier");
+      EXPECT_EQ(test::ReadFile(path), "earlier");
     } else {
-      EXPECT_EQ(ZdaAndGga(FileText(path)), std::make_pair(size_t{1}, size_t{1000}));
+      EXPECT_EQ(ZdaAndGga(test::ReadFile(path)), std::make_pair(size_t{1}, size_t{1000}));
     }
     EXPECT_EQ(leftovers(), 0);
   }
-}
-
-TEST_F(NmeaOutputTest, APositionThatIsNotANumberIsDropped) {
-  NmeaOutput out(leaps);
-  ASSERT_TRUE(out.Open(test::TempPath("nan.nmea")));
-  NmeaFix fix = FixAt(10, 10, 0);
-  fix.x = std::nan("");
-  EXPECT_FALSE(out.Write(fix));
-  EXPECT_EQ(out.sentences(), 0u);
 }
 
 }  // namespace

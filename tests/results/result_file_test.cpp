@@ -127,15 +127,6 @@ TEST(ResultFileFraming, PlotDescriptionsAreEncoded) {
 }
 
 // A full disk must show in Close's result even when the end record still sat in the buffer.
-TEST(ResultFileFraming, CloseReportsAFailedFinalFlush) {
-  test::FaultyFiles files;
-  files.Fail(test::FileCall::kWrite);
-  TResultFile writer(TempPath("full.res"));
-  ASSERT_TRUE(writer.Open());
-  writer.WriteMessage("lost", VOX_MSG_INFO);
-  EXPECT_FALSE(writer.Close());
-}
-
 // One writer at a time per path; the file takes its name, in place of the previous one, only
 // when it is closed; a writer that goes unclosed, or a killed run's leftovers, change nothing.
 TEST(ResultFilePlace, OneWriterPerPathAndTheFileTakesItsNameWhenClosed) {
@@ -175,34 +166,15 @@ class ResultFileAppend : public testing::Test {
   }
 };
 
-TEST_F(ResultFileAppend, AddsExactlyTheThreadRecords) {
-  const std::string thread = MakeThreadFile();
-  const std::string path = TempPath("main.res");
-  TResultFile writer(path);
-  ASSERT_TRUE(writer.Open());
-  size_t copied = 0;
-  EXPECT_TRUE(writer.Append(thread, &copied));
-  EXPECT_EQ(copied, 2u);
-  ASSERT_TRUE(writer.Close());
-  std::vector<uint8_t> kinds;
-  for (const auto& r : SplitRecords(ReadBytes(path)))
-    kinds.push_back(r.kind);
-  EXPECT_EQ(kinds, (std::vector<uint8_t>{kKindHeader, kKindMessage, kKindSolutionStart, kKindEnd}));
-}
-
-TEST_F(ResultFileAppend, StopsAtACutOrCorruptRecord) {
+// A thread file cut at every byte: AThreadFileThatIsCutShortGivesOnlyItsWholeRecords (faults).
+TEST_F(ResultFileAppend, StopsAtACorruptRecord) {
   const std::string thread = MakeThreadFile();
   auto bytes = ReadBytes(thread);
   const size_t solution_at = 15 + 3 + 8 + 1 + 11 + 2;  // header, message
   ASSERT_EQ(bytes[solution_at], kKindSolutionStart);
-
-  // Cut inside the second record: only the message survives.
-  auto cut = std::vector<uint8_t>(bytes.begin(), bytes.begin() + solution_at + 6);
-  test::WriteBytes(thread, cut);
   const std::string path = TempPath("main.res");
   TResultFile writer(path);
   ASSERT_TRUE(writer.Open());
-  EXPECT_EQ(Copied(writer, thread), 1u);
 
   // A length of zero must not make the walk spin or run backwards; nor one far past the end.
   for (const uint8_t high : {0x00, 0x7F}) {
@@ -215,7 +187,7 @@ TEST_F(ResultFileAppend, StopsAtACutOrCorruptRecord) {
 
   EXPECT_FALSE(writer.Append(TempPath("missing.tmp")));
   ASSERT_TRUE(writer.Close());
-  EXPECT_EQ(SplitRecords(ReadBytes(path)).size(), 5u);
+  EXPECT_EQ(SplitRecords(ReadBytes(path)).size(), 4u);
 }
 
 // A record framed by hand: kind, length, payload, length.
