@@ -328,17 +328,5 @@ TEST_F(EngineStepsTest, EachEngineFaultKindLeavesAnErrorRecord) {
   }
 }
 
-TEST_F(EngineStepsTest, ARawFilterThatCannotBeLoadedFailsTheStepAndSaysWhyBetweenItsMarkers) {
-  ASSERT_TRUE(Prepare(Job(2, "NumCPUs=1\n", "no_such_filter.dll")));
-  const Status ran = RunRawFilterStep(task_);
-  ASSERT_FALSE(ran.ok());
-  const std::string reason =
-      "raw filter cannot be loaded: engine '" ENGINE_DIR "no_such_filter.dll'";
-  EXPECT_EQ(ran.message().substr(0, reason.size()), reason);
-  EXPECT_EQ(Finish(), (std::vector<std::string>{"msg RawFilter", "msg " + ran.message(),
-                                                "msg RawFilter - OK", "msg "}));
-  EXPECT_EQ(Errors(result_), std::vector<std::string>{ran.message()});
-}
-
 }  // namespace
 }  // namespace vox

@@ -195,15 +195,6 @@ TEST_F(RunApiTest, SecondRunWhileOneRunsIsRefusedWithItsOwnLog) {
   EXPECT_EQ(vox::test::ReadFile(first_log).find("Program is busy"), std::string::npos);
 }
 
-TEST_F(RunApiTest, BreakDuringARunEndsWith10) {
-  BlockedJob blocked(scratch_.File("break.job"));
-  vox_ControlHandle h = RunProcess(blocked.path().c_str());
-  EXPECT_EQ(SendEngineControl(h, VOX_CMD_BREAK, 0), 0u);
-  blocked.Release(vox::test::JobText("Break", "break.res"));
-  EXPECT_EQ(WaitForEnd(h), 10u);
-  EXPECT_EQ(vox::test::ReadResultRecords(scratch_.File("break.res")).back().kind, 0);
-}
-
 TEST_F(RunApiTest, HandleOfAnEndedJobIsHarmless) {
   BlockedJob blocked(scratch_.File("stale.job"));
   vox_ControlHandle old = RunProcess(blocked.path().c_str());

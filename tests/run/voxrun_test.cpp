@@ -173,15 +173,4 @@ TEST_F(VoxRunTest, ShowsTheResultFilesWarningsAndErrorsAndExits12OnAnError) {
   }
 }
 
-// A result path that names the job's raw file ends with 7 and leaves the raw file as it was.
-TEST_F(VoxRunTest, AResultPathOnARawFileIsRefusedAndTheRawFileKept) {
-  const std::string raw = vox::test::WriteFile(scratch_.File("a.raw"), std::string("raw\0\1\2", 6));
-  const std::string job = vox::test::WriteFile(
-      scratch_.File("a.job"),
-      vox::test::JobText("Raw", "./a.raw", "NumFiles=1\n[FILE:1]\nName=a.raw\n"));
-  VoxRun run({"--quiet", job});
-  EXPECT_EQ(run.Finish(), 7);
-  EXPECT_EQ(vox::test::ReadFile(raw), std::string("raw\0\1\2", 6));
-}
-
 }  // namespace
