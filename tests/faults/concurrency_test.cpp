@@ -9,8 +9,10 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
+#include "base/tlock.h"
 #include "job/leap_seconds.h"
 #include "platform/platform.h"
 #include "run/engine_threads.h"
@@ -102,10 +104,14 @@ TEST(CallbacksFromManyThreads, ProgressOnlyRisesAndEveryMessageIsWholeInTheResul
       platform::RestoreDefaultFloatingPointMode();
     });
   }
-  // The job thread's own writer reports beside them.
+  // The job thread's own writer reports beside them, and writes to the task's file under the
+  // solution lock while the thread files are merged.
   vox_ThreadContext main = MakeThreadContext(task, 4, 1);
-  for (int i = 0; i < kCalls; ++i)
+  for (int i = 0; i < kCalls; ++i) {
     main.progress(main.writer, i % 100);
+    TLockGuard lock(task.solution_lock);
+    task.result_file.WriteMessage("locked", VOX_MSG_INFO);
+  }
   for (std::thread& t : threads)
     t.join();
   ASSERT_TRUE(task.result_file.Close());
@@ -117,19 +123,25 @@ TEST(CallbacksFromManyThreads, ProgressOnlyRisesAndEveryMessageIsWholeInTheResul
 
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   EXPECT_TRUE(progress.empty() || progress.back() <= 99u);
-  // Every thread's messages arrive whole and in its own order.
+  // Every thread's messages arrive whole, in its own order and as one block.
   std::vector<int> next(kThreads, 0);
-  int messages = 0;
-  for (const auto& r : test::ReadResultRecords(scratch.File("job.res"))) {
+  int messages = 0, locked = 0, blocks = 0, last = -1;
+  const auto records = test::ReadResultRecords(scratch.File("job.res"));
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().kind, 0);  // the framing held to the end
+  for (const auto& r : records) {
     const std::string text = test::MessageText(r);
     int t = -1, i = -1;
+    locked += text == "locked";
     if (std::sscanf(text.c_str(), "thread %d message %d", &t, &i) != 2) continue;
     ASSERT_TRUE(t >= 0 && t < kThreads);
+    if (t != last) ++blocks, last = t;
     EXPECT_EQ(i, next[t]) << "thread " << t;
     next[t] = i + 1;
     ++messages;
   }
   EXPECT_EQ(messages, kThreads * kCalls);
+  EXPECT_EQ(std::tuple(blocks, locked), std::tuple(kThreads, kCalls));
 }
 
 }  // namespace

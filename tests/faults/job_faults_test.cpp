@@ -88,30 +88,11 @@ TEST_F(JobFaultTest, AnEngineThatThrowsOrFaultsCostsItsOwnResultsOnly) {
   }
 }
 
-TEST_F(JobFaultTest, AnEngineThatNeverReturnsEndsAtABreakWith10) {
-  vox_ControlHandle h = RunProcess(WriteJob("hang").c_str());
-  ASSERT_NE(h, nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!EngineEntered() && SendEngineControl(h, VOX_CMD_EXIT_CODE, 0) == VOX_EXIT_STILL_ACTIVE &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(5ms);
-  if (!EngineEntered()) {
-    WaitForEnd(h);
-    ASSERT_TRUE(EngineEntered());
-  }
-  EXPECT_EQ(SendEngineControl(h, VOX_CMD_EXIT_CODE, 0), VOX_EXIT_STILL_ACTIVE);
-  SendEngineControl(h, VOX_CMD_BREAK, 0);
-  EXPECT_EQ(WaitForEnd(h, 10s), VOX_EXIT_BREAK);
-  const auto records = WholeRecords();
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back().kind, 0);
-  EXPECT_TRUE(HasMessage(records, "probe: broken"));
-}
-
-// Commands from several host threads at once, while the engine runs and after the job has
-// ended: while the job runs every command answers and progress never falls; once the job has
-// ended its handle is closed, and every command on it answers 0 from then on.
-TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
+// An engine that never returns, while several host threads send commands at once: while the
+// job runs every command answers and progress never falls; a break ends the job with 10 and
+// a properly closed result file; once the job has ended its handle is closed, and every
+// command on it answers 0 from then on.
+TEST_F(JobFaultTest, AnEngineThatNeverReturnsEndsAtABreakWith10WhileHostThreadsSendCommands) {
   vox_ControlHandle h = RunProcess(WriteJob("hang").c_str());
   ASSERT_NE(h, nullptr);
   std::atomic<bool> stop{false};
@@ -154,6 +135,7 @@ TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
     std::this_thread::sleep_for(5ms);
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(EngineEntered());
+  EXPECT_EQ(SendEngineControl(h, VOX_CMD_EXIT_CODE, 0), VOX_EXIT_STILL_ACTIVE);
   SendEngineControl(h, VOX_CMD_BREAK, 0);
   const uint32_t code = WaitForEnd(h);
   std::this_thread::sleep_for(50ms);  // the host threads keep sending after the end
@@ -164,6 +146,10 @@ TEST_F(JobFaultTest, CommandsFromManyHostThreadsDuringAndAfterTheJob) {
   EXPECT_EQ(answered_after_close.load(), 0);
   EXPECT_EQ(code, VOX_EXIT_BREAK);
   EXPECT_EQ(SendEngineControl(h, VOX_CMD_PING, 0), 0u);
+  const auto records = WholeRecords();
+  ASSERT_FALSE(records.empty());
+  EXPECT_EQ(records.back().kind, 0);
+  EXPECT_TRUE(HasMessage(records, "probe: broken"));
 }
 
 // The disk fills while the engine writes: the job reports that its result file could not be

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -131,36 +130,26 @@ TEST(RunGuarded, ThreadsFaultingAtOnceEachGetTheirOwnReport) {
   EXPECT_EQ(g_caught, 800);
 }
 
-// Runs body in a child process; returns its wait status.
-template <typename Body>
-int InChild(Body body) {
-  fflush(nullptr);
-  pid_t child = fork();
-  if (child == 0) {
-    rlimit no_core{0, 0};  // the deaths are expected; leave no core files behind
-    setrlimit(RLIMIT_CORE, &no_core);
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
-}
-
-TEST(RunGuarded, AFaultOutsideTheGuardStillKillsTheProcess) {
-  int status = InChild([] {
-    if (RunGuarded(WriteThroughNull).outcome != GuardOutcome::kFault) _exit(3);
-    WriteThroughNull();
-  });
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-
-  status = InChild([] {
-    RunGuarded([] {});
-    DivideByZero();
-  });
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
-  EXPECT_EQ(WTERMSIG(status), SIGFPE);
+// Forked children (the default death-test style), which leave no core files behind.
+TEST(RunGuardedDeathTest, AFaultOutsideTheGuardStillKillsTheProcess) {
+  const auto no_core = [] {
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+  };
+  EXPECT_EXIT(
+      {
+        no_core();
+        if (RunGuarded(WriteThroughNull).outcome != GuardOutcome::kFault) _exit(3);
+        WriteThroughNull();
+      },
+      testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EXIT(
+      {
+        no_core();
+        RunGuarded([] {});
+        DivideByZero();
+      },
+      testing::KilledBySignal(SIGFPE), "");
 }
 
 void ExitFromEarlierHandler(int, siginfo_t*, void*) {
