@@ -22,10 +22,10 @@ class EngineParams : public EngineFixture {
     EXPECT_TRUE(engine->loaded());
     return engine;
   }
-  // The record without the load-time line.
+  // The record without the load-time lines.
   std::vector<std::string> CallsAfterLoad() const {
     std::vector<std::string> lines = RecordLines();
-    if (!lines.empty() && lines.front().starts_with("init_engine")) lines.erase(lines.begin());
+    std::erase_if(lines, [](const std::string& l) { return l.starts_with("init_engine"); });
     return lines;
   }
 };
@@ -44,7 +44,11 @@ TEST_F(EngineParams, BlockIsZeroFilledWithItsSizeAndInitialisedInPlace) {
   EXPECT_THAT(CallsAfterLoad(), ElementsAre("init_block 0 24"));
 }
 
-TEST_F(EngineParams, SizeZeroGivesNoBlockAndNoEnumeration) {
+TEST_F(EngineParams, SizeZeroGivesNoBlockAndNoEnumerationAndATooLargeSizeIsRefused) {
+  ::setenv("VOX_TEST_BLOCK_SIZE", "70000", 1);  // more than the block's header can hold
+  std::unique_ptr<ParamBlock> refused;
+  EXPECT_FALSE(CreateParamBlock(refused, LoadParamsEngine().get()));
+  EXPECT_EQ(refused, nullptr);
   ::setenv("VOX_TEST_BLOCK_SIZE", "0", 1);
   JobEngines engines;
   ASSERT_TRUE(engines.LoadEngine(EngineRole::kProcessing, EngineFile("test_params.eng")));
@@ -57,15 +61,6 @@ TEST_F(EngineParams, SizeZeroGivesNoBlockAndNoEnumeration) {
   JobSection section("[JOB]\nMode=fast\n");
   ASSERT_TRUE(section.FindSection("JOB"));
   EXPECT_TRUE(FillParams(engines.processing(), section, field.get()));
-  EXPECT_THAT(CallsAfterLoad(), IsEmpty());
-}
-
-TEST_F(EngineParams, BlockTooLargeForItsHeaderIsRefused) {
-  ::setenv("VOX_TEST_BLOCK_SIZE", "70000", 1);
-  auto engine = LoadParamsEngine();
-  std::unique_ptr<ParamBlock> block;
-  EXPECT_FALSE(CreateParamBlock(block, engine.get()));
-  EXPECT_EQ(block, nullptr);
   EXPECT_THAT(CallsAfterLoad(), IsEmpty());
 }
 

@@ -195,27 +195,20 @@ TEST_F(RunApiTest, SecondRunWhileOneRunsIsRefusedWithItsOwnLog) {
   EXPECT_EQ(vox::test::ReadFile(first_log).find("Program is busy"), std::string::npos);
 }
 
-TEST_F(RunApiTest, HandleOfAnEndedJobIsHarmless) {
+// A running job answers through the C header's declarations; once it has ended its handle
+// answers 0 (JobFaultTest...WhileHostThreadsSendCommands), also beside a newer job's
+// (ControlChannelTest.StaleHandlesFindNothing).
+TEST_F(RunApiTest, ARunningJobAnswersThroughTheCHeader) {
   BlockedJob blocked(scratch_.File("stale.job"));
-  vox_ControlHandle old = RunProcess(blocked.path().c_str());
-  EXPECT_EQ(PingFromC(old), 4u);
-  EXPECT_NE(SendEngineControl(old, VOX_CMD_THREAD_ID, 0), 0u);
+  vox_ControlHandle h = RunProcess(blocked.path().c_str());
+  EXPECT_EQ(PingFromC(h), 4u);
+  EXPECT_NE(SendEngineControl(h, VOX_CMD_THREAD_ID, 0), 0u);
   char title[64];
-  EXPECT_EQ(GetEngineControlTitle(old, title, sizeof title), 19u);
+  EXPECT_EQ(GetEngineControlTitle(h, title, sizeof title), 19u);
   EXPECT_STREQ(title, "EngineControlWindow");
   blocked.Release(vox::test::JobText("Stale", "stale.res"));
-  EXPECT_EQ(WaitForEnd(old), 0u);
-
-  BlockedJob next(scratch_.File("next.job"));
-  SetUp();
-  vox_ControlHandle current = RunProcess(next.path().c_str());
-  ASSERT_NE(current, old);
-  for (uint32_t command = 0; command <= 7; ++command)
-    EXPECT_EQ(SendEngineControl(old, command, 0), 0u) << command;
-  EXPECT_EQ(PingFromC(old), 0u);
-  EXPECT_EQ(GetEngineControlTitle(old, title, sizeof title), 0u);
-  next.Release(vox::test::JobText("Next", "next.res"));
-  EXPECT_EQ(WaitForEnd(current), 0u);  // the break sent on the old handle reached nothing
+  EXPECT_EQ(WaitForEnd(h), 0u);
+  EXPECT_EQ(PingFromC(h), 0u);
 }
 
 }  // namespace
