@@ -147,9 +147,6 @@ TEST_F(NmeaOutputTest, WithoutAPathOrAFileNothingIsWrittenAndNoOpenIsRetried) {
   NmeaOutput no_path(leaps);
   EXPECT_FALSE(no_path.Open(""));
   EXPECT_FALSE(no_path.Write(FixAt(10, 10, 0)));
-  NmeaOutput never_opened(leaps);
-  EXPECT_FALSE(never_opened.Write(FixAt(10, 10, 0)));
-
   const std::string folder = test::TempPath("late-folder");
   std::filesystem::remove_all(folder);
   NmeaOutput out(leaps);

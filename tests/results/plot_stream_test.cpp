@@ -137,7 +137,7 @@ TEST_F(PlotStreamTest, The1025thValueIsDropped) {
 
 // The older records of result version 100 (one-byte satellites, values on lines whose
 // satellite does not fit a byte dropped) are read back field by field in
-// probe_results_job_test (ProbeResultsV100JobTest).
+// probe_results_job_test (ResultVersion100PlotStreamsWriteTheOlderRecords).
 
 }  // namespace
 }  // namespace vox

@@ -315,14 +315,16 @@ TEST_F(ProbeResultsJobTest, TheFansNmeaFileHoldsOneSentencePerRay) {
   EXPECT_EQ(Lines(out).size(), 4u) << out;
 }
 
-// A ray whose position is not a number (an engine's failed solution) is stored as it came and
-// left out of the NMEA file, whose sentences could not say anything sound about it.
-class ProbeNanRayJobTest : public ProbeResultsJobTest {
+// Jobs of the other modes: each test runs its own.
+class ProbeOtherJobTest : public ProbeResultsJobTest {
  protected:
-  void SetUp() override { Run(2); }
+  void SetUp() override {}
 };
 
-TEST_F(ProbeNanRayJobTest, IsStoredAndLeftOutOfTheNmeaFile) {
+// A ray whose position is not a number (an engine's failed solution) is stored as it came and
+// left out of the NMEA file, whose sentences could not say anything sound about it.
+TEST_F(ProbeOtherJobTest, ARayThatIsNotANumberIsStoredAndLeftOutOfTheNmeaFile) {
+  Run(2);
   const std::vector<std::string> lines = Lines(ReadFile(probe_));
   EXPECT_EQ(lines.back(), "end");
   size_t rays = 0;
@@ -336,12 +338,8 @@ TEST_F(ProbeNanRayJobTest, IsStoredAndLeftOutOfTheNmeaFile) {
 
 // A fan's NMEA file that cannot be made costs the job nothing but that file, and the result
 // file says so, with an error message that names the file and the reason.
-class ProbeLostNmeaJobTest : public ProbeResultsJobTest {
- protected:
-  void SetUp() override { Run(1, 101, "gone/fan.nmea"); }
-};
-
-TEST_F(ProbeLostNmeaJobTest, LeavesAnErrorMessageInTheResultFile) {
+TEST_F(ProbeOtherJobTest, ALostNmeaFileLeavesAnErrorMessageInTheResultFile) {
+  Run(1, 101, "gone/fan.nmea");
   std::vector<std::string> errors;
   for (const ResultRecord& r : ReadResultRecords(result_))
     if (r.kind == 29 && r.payload[0] == VOX_MSG_RECORD_ERROR &&
@@ -358,12 +356,8 @@ TEST_F(ProbeLostNmeaJobTest, LeavesAnErrorMessageInTheResultFile) {
 // With result version 100 the plot streams write the older records: line descriptions of kind
 // 4, epochs of kind 37 that carry each value's line flags and one-byte satellites, so that a
 // value on a line whose satellite does not fit a byte (GALILEO, BDS) is dropped.
-class ProbeResultsV100JobTest : public ProbeResultsJobTest {
- protected:
-  void SetUp() override { Run(1, 100); }
-};
-
-TEST_F(ProbeResultsV100JobTest, PlotStreamsWriteTheOlderRecords) {
+TEST_F(ProbeOtherJobTest, ResultVersion100PlotStreamsWriteTheOlderRecords) {
+  Run(1, 100);
   ASSERT_FALSE(read_.fault) << read_.fault->what;
   const std::vector<Record> r = EngineRecords();
   ASSERT_EQ(Kinds(r), std::vector<uint8_t>({30, 39, 38, 52, 55, 33, 40, 40, 35, 41, 36, 36,
