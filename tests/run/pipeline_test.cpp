@@ -175,7 +175,8 @@ TEST_F(PipelineTest, ByteOrderMarkJobRunsAndItsMistakesBecomeWarningRecords) {
 
 // Whatever becomes of a run, the previous file at its result path is replaced by a file the
 // run closed (failures included: their messages are in it) or stays byte for byte; nothing
-// the run made is left beside it.
+// the run made is left beside it. A full disk: AFullDiskFailsTheCloseAndKeepsThePreviousFile
+// (its reason) and JobFaultTest.ADiskThatFillsDuringTheRunEndsWith11... (the exit code).
 TEST_F(PipelineTest, APreviousResultIsReplacedWholeOrKept) {
   const std::string result = scratch_.File("r.res");
   const struct {
@@ -189,9 +190,6 @@ TEST_F(PipelineTest, APreviousResultIsReplacedWholeOrKept) {
       {"done", nullptr, "", 0, "", 0},
       {"unusable data", nullptr, "NumFiles=1\n[FILE:1]\nName=" + scratch_.File("no.raw"), 8,
        "raw file", 0},
-      // The reason is the full disk, taken at the write that failed, long before the close.
-      {"full disk", [](test::FaultyFiles& f) { f.LimitFileSize(40); }, "", 11,
-       "result file '" + result + "': cannot write", test::ErrorOf(test::FileCall::kWrite)},
       {"refused rename", [](test::FaultyFiles& f) { f.Fail(test::FileCall::kRename); }, "", 11,
        "cannot replace the previous file", test::ErrorOf(test::FileCall::kRename)},
       {"another run", [](test::FaultyFiles& f) { f.Fail(test::FileCall::kLock); }, "", 7,

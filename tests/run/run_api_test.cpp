@@ -84,13 +84,11 @@ TEST_F(RunApiTest, FailuresEndWithTheirExitCodes) {
   EXPECT_EQ(RunProcessAndWait(scratch_.File("absent.job").c_str()), 1u);
   const std::wstring wide = std::filesystem::path(scratch_.File("absent.job")).wstring();
   EXPECT_EQ(RunProcessAndWaitW(wide.c_str()), 1u);
-  // 5: no job file; 5: a "$(" left open.
+  // 5: no job file (a "$(" left open: PipelineTest.UnreadableEmptyOrUnsubstitutable...).
   SetUp();
   EXPECT_EQ(RunJob(scratch_.File("missing.job")), 5u);
   EXPECT_EQ(FailureText(), "job file '" + scratch_.File("missing.job") +
                                "': cannot open: No such file or directory");
-  SetUp();
-  EXPECT_EQ(RunJob(Job("open.job", vox::test::JobText("O", "$(X.res"))), 5u);
   // 6: no [JOB] section; nothing is created.
   SetUp();
   EXPECT_EQ(RunJob(Job("nojob.job", "[POINT1]\nName=A\nResultPath=nojob.res\n")), 6u);
