@@ -6,9 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/ellipsoid.h"
 #include "base/gps_time.h"
-#include "job/leap_seconds.h"
 #include "result_test_util.h"
 
 namespace vox {
@@ -62,7 +60,6 @@ class ResultFunctionsTest : public testing::Test {
   TPointItem* p2_;
   TVectorItem* vector_;
   TFanItem* fan_;
-  LeapTable leaps_;
   TLock lock_{"solution"};
   uint32_t done_units_ = 0;
 };
@@ -85,13 +82,7 @@ TEST_F(ResultFunctionsTest, ConflictingSecondSolutionReturns2AndIsStillWritten) 
   EXPECT_EQ(SetVectorResult(writer_, vector_, VOX_TAG_VECTOR | 3u, &far, lock_), kVectorConflict);
   EXPECT_DOUBLE_EQ(p2_->solved_x, 4001001.02);
   EXPECT_EQ(SetVectorResult(writer_, nullptr, 9, &far, lock_), kVectorUnknown);
-
-  // Every field of the vector records is read back by the whole-job test
-  // (probe_results_job_test); here the conflicting solution must still be written.
-  const auto records = CloseAndRead();
-  ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[3].kind, kKindVector);
-  EXPECT_EQ(At<double>(records[3].payload, 56), 1001.02);
+  // The conflicting solution's record, field by field: ProbeResultsJobTest.
 }
 
 TEST_F(ResultFunctionsTest, RmsOverTheLimitAndReversedVectors) {
@@ -104,7 +95,7 @@ TEST_F(ResultFunctionsTest, RmsOverTheLimitAndReversedVectors) {
   EXPECT_EQ(At<uint32_t>(records[1].payload, 4), kResultSolved | kResultRmsOverLimit | 0x800);
 }
 
-TEST_F(ResultFunctionsTest, VectorSpanGivesKind40) {
+TEST_F(ResultFunctionsTest, AVectorSpanIsStoredWhenWholeAndOfAKnownVector) {
   vox_CopyDataRec rec{};
   rec.vector_span.vector_id = 3;
   rec.vector_span.start = TimeMs{86400 + 1, 5};
@@ -118,17 +109,7 @@ TEST_F(ResultFunctionsTest, VectorSpanGivesKind40) {
   EXPECT_EQ(vector_->span.name, "ABCDEFGHIJKLMNO");
   rec.vector_span.vector_id = 99;
   EXPECT_EQ(Copy(6, rec, 168), 0);
-
-  vox_VectorResult r = Solution(10.0);
-  r.reversed = 1;
-  r.solution_flags = 0x1000;
-  EXPECT_EQ(SetVectorResult(writer_, vector_, 3, &r, lock_), kVectorStored);
-  const auto records = CloseAndRead();
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[1].kind, kKindVectorSpan);
-  // The span's fields, the reversed points and the extra value: probe_results_job_test.
-  EXPECT_EQ(records[1].payload.size(), 140u + 1 + 15 + 8);
-  EXPECT_EQ(At<uint32_t>(records[1].payload, 112), 1005u);
+  // The kind 40 record, its span, reversed points and extra value: ProbeResultsJobTest.
 }
 
 TEST_F(ResultFunctionsTest, FanResultsWithAndWithoutSpan) {
@@ -167,34 +148,11 @@ TEST(RayFlags, RecordFlagsAndQuality) {
       {0, 4}, {1, 4}, {2, 5}, {3, 2}, {3 | 1u << 13, 0}, {3 | 1u << 29, 0}, {3 | 1u << 30, 2}};
   for (const auto& [flags, quality] : cases)
     EXPECT_EQ(RayQuality(flags), quality) << flags;
-}
-
-TEST_F(ResultFunctionsTest, RayWithBit13GoesToBothOutputsWithQuality0) {
-  fan_->nmea_path = test::TempPath("fan.nmea");
-  fan_->position[0] = 1.0;
-  auto stream = OpenRayStream(*fan_, leaps_);
-  ASSERT_TRUE(stream);
-  const Cartesian c = GeodeticToCartesian(GpsEllipsoid(), Geodetic{0.8, 0.2, 50.0});
-  vox_RayData ray{};
-  ray.time = TimeMsFromDate(2017, 3, 1, 12, 0, 0);
-  ray.position[0] = c.x, ray.position[1] = c.y, ray.position[2] = c.z;
-  ray.flags = (1u << 13) | 0x8 | 2, ray.hdop = 0.9f, ray.satellites = 9;
-  EXPECT_EQ(SetNextRay(writer_, stream.get(), &ray), 1);
-  EXPECT_EQ(SetNextRay(writer_, nullptr, &ray), 0);
-  EXPECT_EQ(CloseRayStream(stream.release()), 1);
   EXPECT_EQ(CloseRayStream(nullptr), 1);
-
-  const auto records = CloseAndRead();
-  ASSERT_EQ(records.size(), 3u);
-  // The ray record's fields are read back by probe_results_job_test.
-  EXPECT_EQ(records[1].kind, kKindRay);
-  EXPECT_EQ(At<uint32_t>(records[1].payload, 4), 0x80000000u | 2);
-  const auto nmea = test::ReadBytes(fan_->nmea_path);
-  const std::string text(nmea.begin(), nmea.end());
-  EXPECT_EQ(text.rfind("$GPZDA", 0), 0u);
-  EXPECT_NE(text.find(",E,0,09,0.9,"), std::string::npos) << text;
 }
 
+// A ray with bit 13 on both outputs with quality 0, and a ray on no stream: the third ray and
+// "null=0" of ProbeResultsJobTest (the stored flags, the NMEA file's quality field).
 TEST(SatelliteCodes, OneAndTwoByteForms) {
   for (const auto& [sat, code] : {std::pair{4, 4}, {33, 0xC1}, {38, 0x81}})
     EXPECT_EQ(SatelliteCode8(sat), code) << sat;
