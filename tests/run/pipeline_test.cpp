@@ -81,23 +81,18 @@ TEST_F(PipelineTest, ARawFilterThatCannotBeLoadedEndsWith6AndTheClosedResultFile
 }
 
 // Trusted engine folders: a raw filter or an engine outside them ends the job with 6 and
-// says why; inside them, or with no list, the job runs.
+// says why; inside them the job runs (no list: every other test here; the list's rules:
+// TrustedFolders).
 TEST_F(PipelineTest, LibrariesOutsideTheTrustedFoldersEndTheJobWith6) {
   const std::string engine = "Type=1\nEnginePath=" VOX_TEST_ENGINE_DIR "/test_schedule.eng\n";
   const struct {
-    const char* folders;  // null: unset
+    const char* folders;
     std::string extra;
     uint32_t exit_code;
-  } cases[] = {{nullptr, RAW_FILTER, 0},
-               {VOX_TEST_ENGINE_DIR, RAW_FILTER, 0},
-               {"/nowhere", RAW_FILTER, 6},
-               {"/nowhere", engine, 6}};
+  } cases[] = {
+      {VOX_TEST_ENGINE_DIR, RAW_FILTER, 0}, {"/nowhere", RAW_FILTER, 6}, {"/nowhere", engine, 6}};
   for (const auto& c : cases) {
-    if (c.folders != nullptr) {
-      ::setenv("VOX_ENGINE_DIRS", c.folders, 1);
-    } else {
-      ::unsetenv("VOX_ENGINE_DIRS");
-    }
+    ::setenv("VOX_ENGINE_DIRS", c.folders, 1);
     EXPECT_EQ(RunText(test::JobText("T", scratch_.File("t.res"), c.extra)), c.exit_code) << c.extra;
     if (c.exit_code != 0) {
       EXPECT_NE(outcome_.failure.message().find("': refused: "), std::string::npos)
