@@ -7,8 +7,8 @@
 #  - no include climbs out of its folder ("../"), which would step round the rooms' roots;
 #  - tools/ include no room's header, except the tools' raw reader (tools/lib/raw_inspect*),
 #    which reads through the raw room, and the tools' console (platform/console.h);
-#  - engines/ include the public headers and the standard library alone, as a third party's;
-#  - the rooms' link graph in src/CMakeLists.txt is the same table.
+#  - engines/ include the public headers and the standard library alone, as a third party's.
+# The rooms' targets see no more than the same table: room_targets_test.cmake.
 # Run as: cmake -DSOURCE_DIR=<checkout> -P include_graph_test.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -114,30 +114,6 @@ file(GLOB_RECURSE engine_files ${SOURCE_DIR}/engines/*.h ${SOURCE_DIR}/engines/*
   ${SOURCE_DIR}/engines/*.cpp)
 foreach(file IN LISTS engine_files)
   check_includes(${file} engines)
-endforeach()
-
-# ---------------------------------------------------------------- the link graph
-file(STRINGS ${SOURCE_DIR}/src/CMakeLists.txt link_lines REGEX "^vox_room_below\\(")
-set(linked_rooms "")
-foreach(line IN LISTS link_lines)
-  string(REGEX REPLACE "^vox_room_below\\(([^)]*)\\).*" "\\1" arguments "${line}")
-  separate_arguments(arguments)
-  list(POP_FRONT arguments room)
-  list(APPEND linked_rooms ${room})
-  set(expected ${below_${room}})
-  list(SORT expected)
-  list(SORT arguments)
-  if(NOT "${arguments}" STREQUAL "${expected}")
-    list(JOIN arguments " " got)
-    list(JOIN expected " " want)
-    fail("src/CMakeLists.txt: ${room} links [${got}], the direction says [${want}]")
-  endif()
-endforeach()
-foreach(room IN LISTS rooms)
-  if(below_${room} AND NOT room IN_LIST linked_rooms)
-    list(JOIN below_${room} " " want)
-    fail("src/CMakeLists.txt: ${room} links none of [${want}]")
-  endif()
 endforeach()
 
 list(LENGTH failures count)

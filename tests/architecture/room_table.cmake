@@ -1,5 +1,5 @@
-# The direction of dependencies between the rooms, as both architecture tests read it; it
-# must be the table of src/CMakeLists.txt (the include-graph test compares the two).
+# The direction of dependencies between the rooms, as both architecture tests read it; the
+# rooms' targets of src/CMakeLists.txt must see no more (room_targets_test.cmake).
 # visible_<room>: the room itself and every room it may include, directly or further down.
 set(rooms platform base job engine raw results run api)
 # The rooms each room sees directly; what they see, it sees too.
