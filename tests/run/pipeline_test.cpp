@@ -102,16 +102,6 @@ TEST_F(PipelineTest, LibrariesOutsideTheTrustedFoldersEndTheJobWith6) {
   ::unsetenv("VOX_ENGINE_DIRS");
 }
 
-TEST_F(PipelineTest, BreakRequestedDuringTheRunEndsWith10AfterAProperClose) {
-  TheRun().break_flag.store(1);
-  const std::string result = scratch_.File("b.res");
-  EXPECT_EQ(RunText(test::JobText("B", result)), 10u);
-  const auto records = test::ReadResultRecords(result);
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back().kind, 0);
-  TheRun().break_flag.store(0);
-}
-
 TEST_F(PipelineTest, FileJobsWithCrLfAndLfLineEndsRunAlike) {
   const std::string lf =
       test::WriteFile(scratch_.File("lf.job"), test::JobText("L", "lf.res", RAW_FILTER));

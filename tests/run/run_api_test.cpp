@@ -167,7 +167,7 @@ class BlockedJob {
   std::string path_;
 };
 
-TEST_F(RunApiTest, SecondRunWhileOneRunsIsRefusedWithItsOwnLog) {
+TEST_F(RunApiTest, ARunningJobAnswersAndASecondRunMeanwhileIsRefusedWithItsOwnLog) {
   BlockedJob blocked(scratch_.File("blocked.job"));
   vox_ControlHandle first = RunProcess(blocked.path().c_str());
   ASSERT_NE(first, nullptr);
@@ -184,29 +184,22 @@ TEST_F(RunApiTest, SecondRunWhileOneRunsIsRefusedWithItsOwnLog) {
     if (log == first_log) continue;
     EXPECT_EQ(vox::test::ReadFile(log), "Program is busy\n");
   }
+  // The running job answers, also through the C header's declarations.
   EXPECT_EQ(SendEngineControl(first, VOX_CMD_EXIT_CODE, 0), VOX_EXIT_STILL_ACTIVE);
+  EXPECT_EQ(PingFromC(first), 4u);
+  EXPECT_NE(SendEngineControl(first, VOX_CMD_THREAD_ID, 0), 0u);
+  char title[64];
+  EXPECT_EQ(GetEngineControlTitle(first, title, sizeof title), 19u);
+  EXPECT_STREQ(title, "EngineControlWindow");
 
   blocked.Release(vox::test::JobText("Blocked", "blocked.res"));
   EXPECT_EQ(WaitForEnd(first), 0u);
+  // Its handle answers 0 from then on (also beside a newer job's:
+  // ControlChannelTest.StaleHandlesFindNothing, JobFaultTest...WhileHostThreadsSendCommands).
+  EXPECT_EQ(PingFromC(first), 0u);
   EXPECT_FALSE(std::filesystem::exists(scratch_.File("other.res")));
   EXPECT_EQ(vox::test::ReadResultRecords(scratch_.File("blocked.res")).back().kind, 0);
   EXPECT_EQ(vox::test::ReadFile(first_log).find("Program is busy"), std::string::npos);
-}
-
-// A running job answers through the C header's declarations; once it has ended its handle
-// answers 0 (JobFaultTest...WhileHostThreadsSendCommands), also beside a newer job's
-// (ControlChannelTest.StaleHandlesFindNothing).
-TEST_F(RunApiTest, ARunningJobAnswersThroughTheCHeader) {
-  BlockedJob blocked(scratch_.File("stale.job"));
-  vox_ControlHandle h = RunProcess(blocked.path().c_str());
-  EXPECT_EQ(PingFromC(h), 4u);
-  EXPECT_NE(SendEngineControl(h, VOX_CMD_THREAD_ID, 0), 0u);
-  char title[64];
-  EXPECT_EQ(GetEngineControlTitle(h, title, sizeof title), 19u);
-  EXPECT_STREQ(title, "EngineControlWindow");
-  blocked.Release(vox::test::JobText("Stale", "stale.res"));
-  EXPECT_EQ(WaitForEnd(h), 0u);
-  EXPECT_EQ(PingFromC(h), 0u);
 }
 
 }  // namespace
