@@ -47,15 +47,17 @@ class ResultFileFaultTest : public ::testing::Test {
 TEST_F(ResultFileFaultTest, AFullDiskFailsTheCloseAndKeepsThePreviousFile) {
   const std::string path = scratch_.File("full.res");
   const std::vector<uint8_t> payload(997, 0x5A);
-  // Limits that fall inside the header, inside a record, and beyond the first buffer.
-  for (int64_t limit : {7, 15 + 500, 300007}) {
+  // Limits that fall inside the header, inside a record, and beyond the first buffer; and a
+  // file that sits whole in the buffer until the close, whose last flush is the one refused.
+  for (const auto& [limit, records] :
+       {std::pair{7, 400}, {15 + 500, 400}, {300007, 400}, {40, 1}}) {
     SCOPED_TRACE("size limit " + std::to_string(limit));
     test::WriteFile(path, "previous results");
     test::FaultyFiles files;
     files.LimitFileSize(limit);
     TResultFile f(path);
     ASSERT_TRUE(f.Open());
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < records; ++i)
       f.WriteRecord(kKindVector, payload.data(), payload.size());
     const Status closed = f.Close();
     EXPECT_FALSE(closed) << "the close must report the lost records";

@@ -126,7 +126,6 @@ TEST(ResultFileFraming, PlotDescriptionsAreEncoded) {
   EXPECT_EQ(std::tuple(At<uint16_t>(p4, 0), p4[2], p4[3]), std::tuple(9, 3, 80));
 }
 
-// A full disk must show in Close's result even when the end record still sat in the buffer.
 // One writer at a time per path; the file takes its name, in place of the previous one, only
 // when it is closed; a writer that goes unclosed, or a killed run's leftovers, change nothing.
 TEST(ResultFilePlace, OneWriterPerPathAndTheFileTakesItsNameWhenClosed) {
