@@ -12,6 +12,7 @@
 #include "run/run_state.h"
 #include "support/faulty_files.h"
 #include "support/scratch.h"
+#include "vox/vox_sdk_results.h"
 
 namespace vox {
 namespace {
@@ -70,12 +71,16 @@ TEST_F(PipelineTest, ARawFilterThatCannotBeLoadedEndsWith6AndTheClosedResultFile
   EXPECT_EQ(RunText(test::JobText("R", result, "RawfiltPath=/nowhere/rf.dll\n")), 6u);
   const std::string reason = "raw filter cannot be loaded: engine '/nowhere/rf.dll': ";
   EXPECT_EQ(outcome_.failure.message().substr(0, reason.size()), reason);
-  std::vector<std::string> messages;
+  std::vector<std::string> messages;  // the reason is an error message, between the markers
   const auto records = test::ReadResultRecords(result);
   for (const test::ResultRecord& r : records)
-    if (r.kind == 29) messages.push_back(test::MessageText(r));
-  EXPECT_EQ(messages, (std::vector<std::string>{"RawFilter", outcome_.failure.message(),
-                                                "RawFilter - OK", ""}));
+    if (r.kind == 29)
+      messages.push_back(
+          test::MessageText(r) +
+          ((r.payload[0] & VOX_MSG_RECORD_TYPE_MASK) == VOX_MSG_RECORD_ERROR ? " (error)" : ""));
+  EXPECT_EQ(messages,
+            (std::vector<std::string>{"RawFilter", outcome_.failure.message() + " (error)",
+                                      "RawFilter - OK", ""}));
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().kind, 0);
 }
