@@ -17,12 +17,12 @@ class LeapSectionFaultTest : public ::testing::Test {
 };
 
 // Found by the job fuzz target: "Num=31980980" kept the job thread looking up (and tracing)
-// millions of absent entries.
+// millions of absent entries. The last entry ends the text, with no line feed after it.
 TEST_F(LeapSectionFaultTest, AHugeEntryCountIsReadInTimeBoundedByTheSection) {
   for (const char* num : {"31980980", "2147483647"}) {
     SCOPED_TRACE(num);
     const std::string text =
-        std::string("[JOB]\nName=x\n[LEAP_SEC]\nNum=") + num + "\n0=2006.0\n1=1981.5\n2=abc\n";
+        std::string("[JOB]\nName=x\n[LEAP_SEC]\nNum=") + num + "\n2=abc\n0=2006.0\n1=1981.5";
     JobSection reader(text);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(table.ReadSection(reader));
@@ -33,13 +33,6 @@ TEST_F(LeapSectionFaultTest, AHugeEntryCountIsReadInTimeBoundedByTheSection) {
     EXPECT_EQ(rows[0].leap_seconds, 0u);
     EXPECT_EQ(rows[1].leap_seconds, 1u);
   }
-}
-
-// The last entry of a section at the very end of the text, with no line feed after it.
-TEST_F(LeapSectionFaultTest, AnEntryAtTheEndOfTheTextIsStillRead) {
-  JobSection reader("[LEAP_SEC]\nNum=1\n0=2006.0");
-  EXPECT_TRUE(table.ReadSection(reader));
-  ASSERT_EQ(table.Rows().size(), 1u);
 }
 
 }  // namespace
