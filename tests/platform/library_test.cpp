@@ -7,12 +7,7 @@
 namespace vox::platform {
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-TEST(Library, LoadsResolvesAndUnloads) {
+TEST(Library, LoadsResolvesKnowsItsPathAndUnloads) {
   Library* library = LoadLibrary(VOX_TEST_MODULE);
   ASSERT_NE(library, nullptr) << LastLibraryError();
   auto answer = reinterpret_cast<int (*)()>(ResolveSymbol(library, "test_module_answer"));
@@ -20,6 +15,14 @@ TEST(Library, LoadsResolvesAndUnloads) {
   EXPECT_EQ(answer(), 42);
   EXPECT_EQ(ResolveSymbol(library, "no_such_function"), nullptr);
   EXPECT_EQ(ResolveSymbol(nullptr, "test_module_answer"), nullptr);
+  // Code of the library knows the library's own path.
+  auto module_path =
+      reinterpret_cast<size_t (*)(char*, size_t)>(ResolveSymbol(library, "test_module_path"));
+  ASSERT_NE(module_path, nullptr);
+  char buffer[4096];
+  module_path(buffer, sizeof buffer);
+  EXPECT_EQ(buffer[0], '/');
+  EXPECT_TRUE(std::string(buffer).ends_with("/platform_test_module.so")) << buffer;
   UnloadLibrary(library);
 }
 
@@ -31,21 +34,10 @@ TEST(Library, MissingFileFailsWithTheLoadersText) {
   EXPECT_EQ(text.find('\n'), std::string::npos);
 }
 
-TEST(OwnModulePath, NamesTheExecutableOrTheLibraryTheCodeCameFrom) {
-  std::string own = OwnModulePath();
+TEST(OwnModulePath, NamesTheExecutableTheCodeCameFrom) {
+  const std::string own = OwnModulePath();
   EXPECT_EQ(own.front(), '/');
-  EXPECT_TRUE(EndsWith(own, "/platform_test")) << own;
-
-  Library* library = LoadLibrary(VOX_TEST_MODULE);
-  ASSERT_NE(library, nullptr) << LastLibraryError();
-  auto module_path =
-      reinterpret_cast<size_t (*)(char*, size_t)>(ResolveSymbol(library, "test_module_path"));
-  ASSERT_NE(module_path, nullptr);
-  char buffer[4096];
-  module_path(buffer, sizeof buffer);
-  EXPECT_EQ(buffer[0], '/');
-  EXPECT_TRUE(EndsWith(buffer, "/platform_test_module.so")) << buffer;
-  UnloadLibrary(library);
+  EXPECT_TRUE(own.ends_with("/platform_test")) << own;
 }
 
 }  // namespace
