@@ -132,13 +132,8 @@ TEST_F(ResultFunctionsTest, FanResultsWithAndWithoutSpan) {
   EXPECT_EQ(records[1].payload.size(), 80u);
   EXPECT_EQ(At<uint32_t>(records[1].payload, 4), 0u);
   EXPECT_EQ(At<double>(records[1].payload, 8), 0.0);
+  // The solved fan with its span (kind 41), field by field: ProbeResultsJobTest.
   EXPECT_EQ(records[2].kind, kKindFanSpan);
-  const auto& p = records[2].payload;
-  ASSERT_EQ(p.size(), 64u + 1 + 4);
-  EXPECT_EQ(At<uint32_t>(p, 0), 4u);
-  EXPECT_EQ(At<uint32_t>(p, 4), kResultSolved);
-  EXPECT_EQ(At<double>(p, 8), 7.0);
-  EXPECT_EQ(At<uint32_t>(p, 32), VOX_TAG_FAN | 4u);
 }
 
 TEST(RayFlags, RecordFlagsAndQuality) {
@@ -154,7 +149,8 @@ TEST(RayFlags, RecordFlagsAndQuality) {
 // A ray with bit 13 on both outputs with quality 0, and a ray on no stream: the third ray and
 // "null=0" of ProbeResultsJobTest (the stored flags, the NMEA file's quality field).
 TEST(SatelliteCodes, OneAndTwoByteForms) {
-  for (const auto& [sat, code] : {std::pair{4, 4}, {33, 0xC1}, {38, 0x81}})
+  for (const auto& [sat, code] :
+       {std::pair{4, 4}, {33, 0xC1}, {38, 0x81}, {100, (100 - 37) | 0x80}})
     EXPECT_EQ(SatelliteCode8(sat), code) << sat;
   for (const auto& [sat, code] : {std::pair{32, 32},
                                   {37, 0xC5},
@@ -193,18 +189,10 @@ TEST_F(ResultFunctionsTest, CopyDataKinds) {
   EXPECT_EQ(Copy(2, rec, 200), 0);
   EXPECT_EQ(CopyData(writer_, 5, nullptr, 56, vectors_, fans_, nullptr), 0);
 
-  // The satellite records' fields, kind by kind, are read back by probe_results_job_test;
-  // here the kinds and sizes each copy kind writes, and the plot counter in them.
-  const auto records = CloseAndRead();
-  ASSERT_EQ(records.size(), 8u);
-  EXPECT_EQ(records[1].kind, kKindSolutionStart);
-  EXPECT_EQ(At<uint32_t>(records[1].payload, 4), 0xE5FFFFFFu);
-  const std::tuple<uint8_t, size_t> written[] = {
-      {kKindSatelliteB, 46}, {kKindSatelliteC, 48}, {kKindSatelliteA, 18}, {kKindSatelliteD, 20}};
-  for (size_t i = 0; i < std::size(written); ++i)
-    EXPECT_EQ(std::tuple(records[3 + i].kind, records[3 + i].payload.size()), written[i]) << i;
-  EXPECT_EQ(std::tuple(At<uint16_t>(records[3].payload, 2), records[3].payload[4]),
-            std::tuple(1, (100 - 37) | 0x80));
+  // Only the accepted copies wrote a record; their kinds, sizes and every field (the plot
+  // counter and the solution flags with bits 25, 27 and 28 cleared): ProbeResultsJobTest,
+  // whose reader refuses a payload of any other size.
+  EXPECT_EQ(CloseAndRead().size(), 8u);
 }
 
 }  // namespace
