@@ -125,15 +125,10 @@ TEST_F(NmeaOutputTest, FirstFixWritesZdaThenGgaAndLaterFixesOnlyGga) {
   // on the whole job's NMEA file (probe_results_job_test).
 }
 
-// Each output starts its file afresh (an old file or an earlier output's sentences are
-// replaced), and opening again keeps the open file.
-TEST_F(NmeaOutputTest, AnOutputReplacesTheFileOnceAndKeepsIt) {
+// Opening again keeps the open file (an old file is replaced whole: OnlyAWholeFileTakes...,
+// an earlier output's by a later one: ProbeOtherJobTest.ARayThatIsNotANumber...).
+TEST_F(NmeaOutputTest, OpeningAgainKeepsTheOpenFile) {
   const std::string path = test::TempPath("again.nmea");
-  {
-    NmeaOutput earlier(leaps);
-    ASSERT_TRUE(earlier.Open(path));
-    EXPECT_TRUE(earlier.Write(FixAt(10, 10, 0)));
-  }
   NmeaOutput out(leaps);
   ASSERT_TRUE(out.Open(path));
   EXPECT_TRUE(out.Write(FixAt(10, 10, 0)));
