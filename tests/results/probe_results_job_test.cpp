@@ -113,17 +113,21 @@ void ExpectPlotLine(const Record& r, uint16_t stream, const PlotLine& line, uint
             std::tuple(stream, line.index, flags, a, b, line.name));
 }
 
-void ExpectPlotEpoch(const Record& r, uint16_t stream, double time,
-                     const std::vector<std::pair<uint16_t, float>>& values) {
-  ASSERT_EQ(r.kind, 54);
+// A plot epoch of either version; its values as (index, flags, satellite a and b, value),
+// of which v101 records carry the index and v100 records the flags and satellites.
+void ExpectPlotEpoch(const Record& r, bool v101, uint16_t stream, double time,
+                     const std::vector<tools::PlotValue>& values) {
+  ASSERT_EQ(r.kind, v101 ? 54 : 37);
   const auto& e = std::get<tools::PlotEpochRec>(r.body);
   const uint64_t ms = static_cast<uint64_t>(std::llround(time * 1000.0));
-  EXPECT_EQ(std::tuple(e.time.day, e.time.ms_of_day, e.stream_id),
-            std::tuple(ms / 86400000, ms % 86400000, stream));
+  EXPECT_EQ(std::tuple(e.v101, e.time.day, e.time.ms_of_day, e.stream_id),
+            std::tuple(v101, ms / 86400000, ms % 86400000, stream));
   ASSERT_EQ(e.values.size(), values.size());
-  for (size_t i = 0; i < values.size(); ++i)
-    EXPECT_EQ(std::tuple(e.values[i].index, e.values[i].value),
-              std::tuple(values[i].first, values[i].second));
+  for (size_t i = 0; i < values.size(); ++i) {
+    const tools::PlotValue &got = e.values[i], &want = values[i];
+    EXPECT_EQ(std::tuple(got.index, got.flags, got.sat_a, got.sat_b, got.value),
+              std::tuple(want.index, want.flags, want.sat_a, want.sat_b, want.value));
+  }
 }
 
 class ProbeResultsJobTest : public ::testing::Test {
@@ -247,8 +251,8 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
   ExpectPlotLine(r[14], 2, kMainLines[1], 0x20 | 0x400 | 2, 128 + 7, 0);
   ExpectPlotLine(r[15], 2, kMainLines[2], 5, 256 + 11, 0);
   ExpectPlotLine(r[16], 2, kMainLines[3], 0x4007, 0, 0);
-  ExpectPlotEpoch(r[17], 2, kPlotTime, {{0, 1.5f}, {2, 2.5f}});
-  ExpectPlotEpoch(r[18], 2, kPlotTime + 1.0, {{3, 3.5f}, {7, 7.5f}});
+  ExpectPlotEpoch(r[17], true, 2, kPlotTime, {{0, 0, 0, 0, 1.5f}, {2, 0, 0, 0, 2.5f}});
+  ExpectPlotEpoch(r[18], true, 2, kPlotTime + 1.0, {{3, 0, 0, 0, 3.5f}, {7, 0, 0, 0, 7.5f}});
 
   // The thread's block, whole: its own writer counts its own plot streams from 1.
   const auto& thread_start = std::get<tools::SolutionStartRec>(r[19].body);
@@ -257,7 +261,7 @@ TEST_F(ProbeResultsJobTest, TheResultFileHoldsEveryFieldAsStored) {
   ExpectSatellite(r[20], kThreadCases[0], 50, 0, {0x130, 0x164, 0x54});
   ExpectSatellite(r[21], kThreadCases[1], 51, 0, {0x400, 0xDB, 0});
   ExpectPlotLine(r[22], 1, kThreadLine, 0x100 | 0x400 | 1, 320 + 3, 320 + 4);
-  ExpectPlotEpoch(r[23], 1, kPlotTime + 9.0, {{5, 5.5f}});
+  ExpectPlotEpoch(r[23], true, 1, kPlotTime + 9.0, {{5, 0, 0, 0, 5.5f}});
 }
 
 TEST_F(ProbeResultsJobTest, VoxdumpPrintsEveryRecord) {
@@ -370,30 +374,11 @@ TEST_F(ProbeOtherJobTest, ResultVersion100PlotStreamsWriteTheOlderRecords) {
     EXPECT_EQ(std::tuple(l.v101, l.index, l.value, l.name),
               std::tuple(false, lines[i]->index, 3, lines[i]->name));
   }
-  struct Value {
-    uint16_t flags;
-    uint8_t a, b;
-    float value;
-  };
-  auto expect_epoch = [](const Record& rec, uint16_t stream, double time,
-                         const std::vector<Value>& values) {
-    const auto& e = std::get<tools::PlotEpochRec>(rec.body);
-    const uint64_t ms = static_cast<uint64_t>(std::llround(time * 1000.0));
-    EXPECT_EQ(std::tuple(e.v101, e.time.ms_of_day, e.stream_id),
-              std::tuple(false, ms % 86400000, stream));
-    ASSERT_EQ(e.values.size(), values.size());
-    for (size_t i = 0; i < values.size(); ++i) {
-      const Value& v = values[i];
-      EXPECT_EQ(
-          std::tuple(e.values[i].flags, e.values[i].sat_a, e.values[i].sat_b, e.values[i].value),
-          std::tuple(v.flags, v.a, v.b, v.value));
-    }
-  };
-  expect_epoch(r[17], 2, kPlotTime, {{0x311, 5, 12, 1.5f}, {0x422, 135, 0, 2.5f}});
+  ExpectPlotEpoch(r[17], false, 2, kPlotTime, {{0, 0x311, 5, 12, 1.5f}, {0, 0x422, 135, 0, 2.5f}});
   // E11 (267) does not fit a byte: only line 7 remains.
-  expect_epoch(r[18], 2, kPlotTime + 1.0, {{0x4007, 0, 0, 7.5f}});
+  ExpectPlotEpoch(r[18], false, 2, kPlotTime + 1.0, {{0, 0x4007, 0, 0, 7.5f}});
   // The thread's C03-C04 line loses its only value; the epoch is still written, empty.
-  expect_epoch(r[23], 1, kPlotTime + 9.0, {});
+  ExpectPlotEpoch(r[23], false, 1, kPlotTime + 9.0, {});
 }
 
 }  // namespace
