@@ -22,16 +22,13 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDeg = kPi / 180.0;
 constexpr double kTenthMm = 1e-4;
 
-TEST(Ellipsoid, GpsRecordCarriesTheShortInverseFlattening) {
-  // The quantities derived from these are held to PROJ's conversions below.
+TEST(Ellipsoid, AxisAndEquatorCasesAndLongitudesInZeroToTwoPi) {
   const Ellipsoid& el = GpsEllipsoid();
+  // The record carries the short inverse flattening; what derives from it is held to PROJ's
+  // conversions below.
   EXPECT_EQ(std::tuple(el.a, el.inverse_flattening, el.gm, el.rotation_rate),
             std::tuple(6378137.0, 298.25722, 3.986005e14, 7.2921151467e-05));
   EXPECT_DOUBLE_EQ(el.f, 1 / 298.25722);
-}
-
-TEST(Ellipsoid, AxisAndEquatorCases) {
-  const Ellipsoid& el = GpsEllipsoid();
   // Exact latitude and longitude, height to the given tolerance.
   const std::tuple<Cartesian, double, double, double, double> cases[] = {
       {{6378137, 0, 0}, 0, 0, 0, 1e-9},
@@ -45,10 +42,7 @@ TEST(Ellipsoid, AxisAndEquatorCases) {
     EXPECT_NEAR(g.height, height, tolerance) << c.x << " " << c.z;
   }
   EXPECT_EQ(EllipsoidalHeight({0, 0, 0}), -6378137.0);
-}
-
-TEST(Ellipsoid, LongitudeLiesInZeroToTwoPi) {
-  const Ellipsoid& el = GpsEllipsoid();
+  // Longitude lies in [0, 2 pi).
   for (double lon = -179.5; lon < 180; lon += 7.25) {
     const Cartesian c = GeodeticToCartesian(el, {30 * kDeg, lon * kDeg, 50});
     const Geodetic g = CartesianToGeodetic(el, c);

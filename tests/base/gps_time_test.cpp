@@ -7,18 +7,16 @@
 namespace vox {
 namespace {
 
-TEST(GpsTime, OriginIsSundaySixthOfJanuary1980) {
-  const DayTime day = WeekToDay(GpsWeekTime{0, 0});
-  EXPECT_EQ(day.mjd, 44244u);
-  EXPECT_EQ(day.fraction, 0.0f);
-  const CalendarTime c = WeekToCalendar(GpsWeekTime{0, 0});
-  EXPECT_EQ(c, MakeCalendarFromDate(0, 0, 0, 6, 1, 1980));
-  EXPECT_EQ(std::tuple(c.year, c.month, c.mday, c.wday, c.yday, c.isdst),
-            std::tuple(80, 0, 6, 0, 6, 0));
-  EXPECT_EQ(CalendarToWeek(c), (GpsWeekTime{0, 0}));
-}
-
-TEST(GpsTime, LastSecondOf2016KeepsItsSinglePrecisionFraction) {
+TEST(GpsTime, OriginIsSundaySixthOfJanuary1980AndTheLastSecondOf2016KeepsItsFraction) {
+  EXPECT_EQ(WeekToDay(GpsWeekTime{0, 0}).mjd, 44244u);
+  EXPECT_EQ(WeekToDay(GpsWeekTime{0, 0}).fraction, 0.0f);
+  const CalendarTime origin = WeekToCalendar(GpsWeekTime{0, 0});
+  EXPECT_EQ(origin, MakeCalendarFromDate(0, 0, 0, 6, 1, 1980));
+  EXPECT_EQ(
+      std::tuple(origin.year, origin.month, origin.mday, origin.wday, origin.yday, origin.isdst),
+      std::tuple(80, 0, 6, 0, 6, 0));
+  EXPECT_EQ(CalendarToWeek(origin), (GpsWeekTime{0, 0}));
+  // The last second of 2016 keeps its single-precision fraction.
   const CalendarTime c = MakeCalendarFromDate(59, 59, 23, 31, 12, 2016);
   EXPECT_EQ(c.yday, 366);
   const DayTime day = CalendarToDay(c);
@@ -69,7 +67,7 @@ TEST(GpsTime, EveryDayOfSeveralYearsRoundTrips) {
   }
 }
 
-TEST(GpsTime, WeekAndDayRounding) {
+TEST(GpsTime, WeekAndDayRoundingRollsIntoTheNextDay) {
   // Millisecond of week beyond a day moves into the day number.
   const DayTime d = WeekToDay(GpsWeekTime{1000, 2 * kMsPerDay + 43200000});
   EXPECT_EQ(d.mjd, 1000u * 7 + 44244 + 2);
@@ -78,9 +76,6 @@ TEST(GpsTime, WeekAndDayRounding) {
   // Single precision loses milliseconds late in the day; the way back rounds to the nearest.
   const GpsWeekTime late{2000, 86399999};
   EXPECT_EQ(DayToWeek(WeekToDay(late)), (GpsWeekTime{2000, 86400000}));
-}
-
-TEST(GpsTime, FractionRoundingToFullDayRollsIntoNextDay) {
   // 23:59:59.9 rounds to the next midnight, never to 24:00:00.
   const CalendarTime c = WeekToCalendar(GpsWeekTime{1929, 6 * kMsPerDay + 86399900});
   EXPECT_EQ(std::tuple(c.hour, c.min, c.sec, c.year, c.yday, c.wday),
@@ -98,7 +93,7 @@ TEST(GpsTime, AddSecondsAcrossWeekBoundaries) {
   EXPECT_EQ(AddSeconds(GpsWeekTime{1000, 0}, 0.0006), (GpsWeekTime{1000, 1}));
 }
 
-TEST(GpsTime, DateTextWritesJulyAsJly) {
+TEST(GpsTime, DateTextWritesJulyAsJlyAndTimeMsBridges) {
   const CalendarTime c = MakeCalendarFromDate(9, 5, 12, 1, 7, 2018);
   EXPECT_EQ(DateText(c, 0), "01 Jly 2018 12:05:09");
   EXPECT_EQ(DateText(c, 2), "12:05:09");
@@ -107,9 +102,6 @@ TEST(GpsTime, DateTextWritesJulyAsJly) {
   EXPECT_EQ(DateText(MakeCalendarFromDate(0, 0, 0, 31, 12, 1999), 1), "31 Dec 1999");
   const CalendarTime bad{0, 0, 0, 1, 12, 100, 0, 1, 0};
   EXPECT_EQ(DateText(bad, 1), "01 ??? 2000");
-}
-
-TEST(GpsTime, TimeMsBridges) {
   // The time of day is added exactly, without the single-precision detour.
   EXPECT_TRUE(TimeMsFromDate(2016, 12, 31, 23, 59, 59) == (TimeMs{1929u * 604800 + 604799, 0}));
   EXPECT_EQ(CalendarText(TimeMsFromDate(2018, 7, 1, 12, 5, 9)), "01 Jly 2018 12:05:09");

@@ -86,7 +86,7 @@ TEST(FieldConventions, RawRecordRoundTripKeepsEveryValue) {
   }
 }
 
-TEST(FieldConventions, CheckedFieldsAndHealthSurviveTheReader) {
+TEST(FieldConventions, CheckedFieldsHealthAndWeekSurviveTheReader) {
   vox_GpsOrbitParams p{};
   p.week = 2305, p.toe = p.toc = 7200, p.sqrt_a = 5153.7, p.i0 = 0.96, p.health = 0;
   p.e = 1e-12;  // below the reader's window: must be written as zero, not dropped
@@ -102,6 +102,10 @@ TEST(FieldConventions, CheckedFieldsAndHealthSurviveTheReader) {
   p.health = 0x21;
   EXPECT_EQ(ThroughRawRecord(p, 5, voxtools::RawOrder::kLittle).health, 0x21u);
   EXPECT_NE(ThroughRawRecord(p, 35, voxtools::RawOrder::kLittle).health, 0u);
+  // A record stamped a little before toe's week boundary still decodes to toe's week.
+  EXPECT_EQ(vox_GpsWeekOf(2305u * 604800u - 100u, 0.0), 2305u);
+  EXPECT_EQ(vox_GpsWeekOf(2305u * 604800u + 604000u, 604784.0), 2305u);
+  EXPECT_EQ(vox_GpsWeekOf(2306u * 604800u + 10u, 604784.0), 2305u);
 }
 
 TEST(FieldConventions, GalileoRecordRoundTrip) {
@@ -124,13 +128,6 @@ TEST(FieldConventions, GalileoRecordRoundTrip) {
   ASSERT_EQ(vox_GalileoOrbitFromEphemeris(&full, &q), 1);
   ExpectSameOrbit(q, p);
   EXPECT_EQ(std::tuple(q.iode, q.ura), std::tuple(77u, 107u));
-}
-
-TEST(FieldConventions, WeekComesFromTheRecordTime) {
-  // A record stamped a little before toe's week boundary still decodes to toe's week.
-  EXPECT_EQ(vox_GpsWeekOf(2305u * 604800u - 100u, 0.0), 2305u);
-  EXPECT_EQ(vox_GpsWeekOf(2305u * 604800u + 604000u, 604784.0), 2305u);
-  EXPECT_EQ(vox_GpsWeekOf(2306u * 604800u + 10u, 604784.0), 2305u);
 }
 
 // Broadcast sets against the simulated orbits over four hours from a start time: mid-week, and

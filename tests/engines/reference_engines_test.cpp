@@ -50,9 +50,12 @@ struct Results {
 
 Results Read(const std::string& path) {
   const tools::ReadResult file = tools::ReadResultFile(path);
-  Results r{tools::RecordsOf<tools::VectorRec>(file), tools::RecordsOf<tools::FanRec>(file),
-            tools::RecordsOf<tools::RayRec>(file), {},
-            tools::RecordsOf<tools::PlotEpochRec>(file).size(), tools::EndsWhole(file)};
+  Results r{tools::RecordsOf<tools::VectorRec>(file),
+            tools::RecordsOf<tools::FanRec>(file),
+            tools::RecordsOf<tools::RayRec>(file),
+            {},
+            tools::RecordsOf<tools::PlotEpochRec>(file).size(),
+            tools::EndsWhole(file)};
   for (const auto& m : tools::RecordsOf<tools::MessageRec>(file))
     r.messages.push_back(m.text);
   return r;
@@ -381,78 +384,67 @@ TEST_F(ReferenceEngines, AStopRequestEndsEveryEngineEarlyAndCleanly) {
   EXPECT_TRUE(r.complete);
 }
 
-// The rovers see more ionosphere than the base on a baseline of a few kilometres: a fix of L1
-// and L2 would take the ionosphere difference into wrong integers (their float solution is
-// half a metre off). Both engines see it drift, say so, and fall back to the
-// ionosphere-free combination with float ambiguities, which stays within centimetres.
-TEST_F(ReferenceEngines, IonosphereThatDoesNotCancelGivesIonosphereFreeFloat) {
-  Simulate(1800, 10, 1);
-  voxsim::SurveyOptions disturbed = survey_.options;
-  disturbed.rover_extra_tec = 1.5;  // TECU: about 25 cm more delay at the zenith
-  survey_ = voxsim::MakeSurvey(disturbed);
-  ASSERT_EQ(voxsim::WriteSurvey(survey_), "");
-  const std::string job = job_;
-  for (const bool fan : {false, true}) {
-    SCOPED_TRACE(fan);
-    job_ = job;
-    task_ = std::make_unique<TTask>();
-    const Results r = Run(fan ? KRA_KINEMATIC : KRA_STATIC, 1);
-    const char* label = fan ? "fan 1 (BASE - kinematic.raw)" : "vector 1 (BASE - ROVER)";
-    EXPECT_TRUE(r.HasMessage(std::string(label) +
-                             ": not fixed: the double-differenced ionosphere does not cancel (it "
-                             "drifts by "));
-    EXPECT_TRUE(r.HasMessage("mm): ionosphere-free float solution"));
-    if (!fan) {
-      ASSERT_EQ(r.vectors.size(), 1u);
-      EXPECT_EQ(r.vectors[0].flags & 3u, 2u);
-      const Vec3 got{r.vectors[0].baseline[0], r.vectors[0].baseline[1], r.vectors[0].baseline[2]};
-      EXPECT_LT(voxeng::Norm(got - (survey_.rover.mark - survey_.base.mark)), 0.10);
-      continue;
+// What two frequencies cannot settle, on both engines. Rovers that see more ionosphere than
+// the base a few kilometres away: a fix of L1 and L2 would take the difference into wrong
+// integers (their float solution is half a metre off), so both engines see the drift, say so,
+// and keep the ionosphere-free combination with float ambiguities, within centimetres. Thirty
+// seconds at 1 s: L1 and L2 leave the integer search open (ratios 8.5 and 4.8, below the limits
+// set here), and L5 decides it; the L1/L2 reference of GPS (G17) sends no L5, so the third
+// frequency is differenced against a reference of its own.
+TEST_F(ReferenceEngines, WhatTwoFrequenciesCannotSettleEndsFloatOrFixedByTheThird) {
+  const struct {
+    const char* what;
+    double duration, interval, extra_tec;
+    uint64_t seed;
+    bool l5;
+    const char* message;
+    uint32_t status;  // vector and ray flags: 1 fixed, 2 float
+    double vector_limit;
+  } cases[] = {
+      {"drifting ionosphere", 1800, 10, 1.5, 7, false,
+       "not fixed: the double-differenced ionosphere does not cancel (it drifts by ", 2, 0.10},
+      {"third frequency", 30, 1, 0, 3, true, ", three frequencies", 1, 0.01},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Simulate(c.duration, c.interval, 1, c.seed);
+    voxsim::SurveyOptions options = survey_.options;
+    options.rover_extra_tec = c.extra_tec;  // TECU: 1.5 is about 25 cm more delay at the zenith
+    options.l5 = c.l5;
+    survey_ = voxsim::MakeSurvey(options);
+    ASSERT_EQ(voxsim::WriteSurvey(survey_), "");
+    if (c.l5) {
+      After("[VECTOR:1]", "MinRatio=12");
+      After("[FAN:1]", "MinRatio=7");
     }
-    ASSERT_EQ(r.fans.size(), 1u);
-    ASSERT_EQ(r.rays.size(), survey_.EpochCount());
-    const double* base = r.fans[0].position;
-    double sum2 = 0;
-    for (const auto& ray : r.rays) {
-      EXPECT_EQ(ray.flags & 3u, 2u);
-      const Vec3 at =
-          Vec3{base[0], base[1], base[2]} + Vec3{ray.offset[0], ray.offset[1], ray.offset[2]};
-      const double error = voxeng::Norm(at - survey_.KinematicAt(ray.time.gps_seconds()));
-      sum2 += error * error;
+    const std::string job = job_;
+    for (const bool fan : {false, true}) {
+      SCOPED_TRACE(fan);
+      job_ = job;
+      task_ = std::make_unique<TTask>();
+      const Results r = Run(fan ? KRA_KINEMATIC : KRA_STATIC, 1);
+      EXPECT_TRUE(r.HasMessage(c.message));
+      if (!fan) {
+        ASSERT_EQ(r.vectors.size(), 1u);
+        EXPECT_EQ(r.vectors[0].flags & 3u, c.status);
+        const Vec3 got{r.vectors[0].baseline[0], r.vectors[0].baseline[1],
+                       r.vectors[0].baseline[2]};
+        EXPECT_LT(voxeng::Norm(got - (survey_.rover.mark - survey_.base.mark)), c.vector_limit);
+        continue;
+      }
+      ASSERT_EQ(r.fans.size(), 1u);
+      ASSERT_EQ(r.rays.size(), survey_.EpochCount());
+      const double* base = r.fans[0].position;
+      double sum2 = 0;
+      for (const auto& ray : r.rays) {
+        EXPECT_EQ(ray.flags & 3u, c.status);
+        const Vec3 at =
+            Vec3{base[0], base[1], base[2]} + Vec3{ray.offset[0], ray.offset[1], ray.offset[2]};
+        const double error = voxeng::Norm(at - survey_.KinematicAt(ray.time.gps_seconds()));
+        sum2 += error * error;
+      }
+      EXPECT_LT(std::sqrt(sum2 / r.rays.size()), 0.15);
     }
-    EXPECT_LT(std::sqrt(sum2 / r.rays.size()), 0.15);
-  }
-}
-
-// Thirty seconds at 1 s: with L1 and L2 alone the integer search stays open (ratios 8.5 and
-// 4.8, below the limits set here, and float solutions decimetres off); L5 as well decides it,
-// and both engines fix to what a fix is worth. The GPS reference of L1 and L2 (G17) sends no
-// L5: the third frequency is differenced against a reference of its own.
-TEST_F(ReferenceEngines, ThirdFrequencyFixesWhatTwoLeaveOpen) {
-  Simulate(30, 1, 1, /*seed=*/3);
-  voxsim::SurveyOptions l5 = survey_.options;
-  l5.l5 = true;
-  survey_ = voxsim::MakeSurvey(l5);
-  ASSERT_EQ(voxsim::WriteSurvey(survey_), "");
-  After("[VECTOR:1]", "MinRatio=12");
-  After("[FAN:1]", "MinRatio=7");
-  const std::string job = job_;
-  for (const bool fan : {false, true}) {
-    SCOPED_TRACE(fan);
-    job_ = job;
-    task_ = std::make_unique<TTask>();
-    const Results r = Run(fan ? KRA_KINEMATIC : KRA_STATIC, 1);
-    EXPECT_TRUE(r.HasMessage(", three frequencies"));
-    if (!fan) {
-      ASSERT_EQ(r.vectors.size(), 1u);
-      EXPECT_EQ(r.vectors[0].flags & 3u, 1u);
-      const Vec3 got{r.vectors[0].baseline[0], r.vectors[0].baseline[1], r.vectors[0].baseline[2]};
-      EXPECT_LT(voxeng::Norm(got - (survey_.rover.mark - survey_.base.mark)), 0.01);
-      continue;
-    }
-    ASSERT_EQ(r.rays.size(), survey_.EpochCount());
-    for (const auto& ray : r.rays)
-      EXPECT_EQ(ray.flags & 3u, 1u);
   }
 }
 

@@ -5,16 +5,9 @@
 
 #include "test_engine.h"
 
-VOX_ENGINE_EXPORT int32_t VOX_CALL _eng_GetEngineVOXVersion(void) {
+[[noreturn]] static int32_t ThrowInsteadOfAVersion() {
   errno = 0;
   throw std::runtime_error("version unknown");
 }
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineDLLVersion(void) {
-  return 1;
-}
-VOX_ENGINE_EXPORT const char* VOX_CALL _eng_GetEngineInternalName(void) {
-  return "throw";
-}
-VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_GetEngineCapability(void) {
-  return 0;
-}
+
+VOX_ENGINE_REQUIRED_EXPORTS_FOR(ThrowInsteadOfAVersion(), 1u, "throw", 0u)

@@ -128,15 +128,6 @@ TEST_F(JobParserTest, MissingJobSectionOrAnEngineThatCannotBeLoadedFailsTheParse
             std::string::npos);
 }
 
-TEST_F(JobParserTest, NumCpusIsClampedAndDefaultsToTheCallersCount) {
-  for (const auto& [line, threads] :
-       {std::pair{"NumCPUs=0\n", 1u}, {"NumCPUs=64\n", 32u}, {"", 6u}}) {
-    JobModel m;
-    ASSERT_TRUE(ParseInto(std::string("[JOB]\n") + line, binder, m, 6));
-    EXPECT_EQ(m.thread_count, threads) << line;
-  }
-}
-
 // A count far beyond any survey (a typo, a damaged file) is limited, with a trace line, so
 // that the parse neither stalls over billions of section searches nor exhausts memory.
 TEST_F(JobParserTest, AbsurdItemCountsAreLimited) {
@@ -149,7 +140,7 @@ TEST_F(JobParserTest, AbsurdItemCountsAreLimited) {
   EXPECT_EQ(trace.Text().find("NumFiles="), std::string::npos);
 }
 
-TEST_F(JobParserTest, ControlFlagsAndScalars) {
+TEST_F(JobParserTest, ControlFlagsScalarsAndThreadCount) {
   ASSERT_TRUE(Parse("[JOB]\nProcessControlFlags=7\nMaxExtraBases=-3\nResultVersion=101\n"));
   EXPECT_EQ(std::tuple(model.engine_flags, model.max_extra_bases, model.result_version),
             std::tuple(6u, -3, 101));
@@ -157,6 +148,13 @@ TEST_F(JobParserTest, ControlFlagsAndScalars) {
   ASSERT_TRUE(ParseInto("[JOB]\n", binder, defaults));
   EXPECT_EQ(std::tuple(defaults.engine_flags, defaults.max_extra_bases, defaults.result_version),
             std::tuple(4u, 2, 100));
+  // NumCPUs is clamped, and defaults to the caller's count.
+  for (const auto& [line, threads] :
+       {std::pair{"NumCPUs=0\n", 1u}, {"NumCPUs=64\n", 32u}, {"", 6u}}) {
+    JobModel m;
+    ASSERT_TRUE(ParseInto(std::string("[JOB]\n") + line, binder, m, 6));
+    EXPECT_EQ(m.thread_count, threads) << line;
+  }
 }
 
 TEST_F(JobParserTest, ExistingResultIsNeverOverwrittenWhenAsked) {
@@ -165,29 +163,23 @@ TEST_F(JobParserTest, ExistingResultIsNeverOverwrittenWhenAsked) {
   test::WriteFile(folder + "r.bin", "x");
   testing::TraceCapture trace;
   ASSERT_TRUE(Parse("[JOB]\nName=Job\nResultPath=r.bin ; result\nAutoIncrementResultPath=1\n"));
-  EXPECT_EQ(model.result_path, folder + "r_0.bin");
-  EXPECT_EQ(model.job_name, "Job(0)");
+  EXPECT_EQ(std::tuple(model.result_path, model.job_name),
+            std::tuple(folder + "r_0.bin", "Job(0)"));
   EXPECT_EQ(trace.Text(), "ResultPath=" + folder + "r_0.bin\n");
 
   test::WriteFile(folder + "r_0.bin", "x");
   JobModel next;
   ASSERT_TRUE(
       ParseInto("[JOB]\nName=Job\nResultPath=r.bin\nAutoIncrementResultPath=1\n", binder, next));
-  EXPECT_EQ(next.result_path, folder + "r_1.bin");
-  EXPECT_EQ(next.job_name, "Job(1)");
+  EXPECT_EQ(std::tuple(next.result_path, next.job_name), std::tuple(folder + "r_1.bin", "Job(1)"));
 
   JobModel plain;
   ASSERT_TRUE(ParseInto("[JOB]\nName=Job\nResultPath=r.bin\n", binder, plain));
-  EXPECT_EQ(plain.result_path, folder + "r.bin");
-  EXPECT_EQ(plain.job_name, "Job");
-}
-
-TEST(JobPaths, AutoIncrementNumbersOnlyTheFileName) {
-  test::ScratchDir scratch;
-  std::string path = test::WriteFile(scratch.File("result"), "x"), name = "J";
+  EXPECT_EQ(std::tuple(plain.result_path, plain.job_name), std::tuple(folder + "r.bin", "Job"));
+  // A name without an extension is numbered at its end.
+  std::string path = test::WriteFile(folder + "result", "x"), name = "J";
   AutoIncrementResultPath(path, name);
-  EXPECT_EQ(path, scratch.File("result_0"));
-  EXPECT_EQ(name, "J(0)");
+  EXPECT_EQ(std::tuple(path, name), std::tuple(folder + "result_0", "J(0)"));
 }
 
 TEST(JobPaths, CompletionFollowsBothSeparators) {
@@ -417,7 +409,7 @@ TEST_F(JobParserTest, AntennaPatternsNeedNineteenValues) {
             "PCV correction is accepted: DirPat_BDS_B3\n");
 }
 
-TEST_F(JobParserTest, OmitListTakesValidSatellitesOnly) {
+TEST_F(JobParserTest, OmitListTakesValidSatellitesOnlyAndAtMost149) {
   testing::TraceCapture trace;
   ASSERT_TRUE(Parse("[JOB]\nOmitSV=G5, R7,J2,X1,S19,  E 30\n"));
   ASSERT_EQ(model.omit_count, 4u);
@@ -426,14 +418,12 @@ TEST_F(JobParserTest, OmitListTakesValidSatellitesOnly) {
   EXPECT_EQ(trace.Text(),
             "ResultPath=\nInvalid sv index: 1 in section: [JOB]\n"
             "Invalid sv index: 19 in section: [JOB]\n");
-}
-
-TEST_F(JobParserTest, OmitListHoldsAtMost149Satellites) {
-  std::string list = "G1";
+  std::string list = "G1";  // one more than the list holds
   for (int i = 1; i < 150; ++i)
     list += ",G1";
-  ASSERT_TRUE(Parse("[JOB]\nOmitSV=" + list + "\n"));
-  EXPECT_EQ(model.omit_count, 149u);
+  JobModel full;
+  ASSERT_TRUE(ParseInto("[JOB]\nOmitSV=" + list + "\n", binder, full));
+  EXPECT_EQ(full.omit_count, 149u);
 }
 
 TEST_F(JobParserTest, LeapSectionOfTheJobIsReadLast) {

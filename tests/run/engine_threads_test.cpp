@@ -77,7 +77,7 @@ TEST_F(EngineThreadsTest, ThreadWritersReportTheirSumOverTheUnits) {
   DeleteThread(task_, &b);
 }
 
-TEST_F(EngineThreadsTest, TaskWriterProgressCountsDoneUnitsAndCapsAt99) {
+TEST_F(EngineThreadsTest, TaskWriterProgressCountsDoneUnitsCapsAt99AndAnswersWithTheFlags) {
   EXPECT_EQ(TaskWriterProgress(1, 4, 50), 37);  // (100 + 50) / 4
   EXPECT_EQ(TaskWriterProgress(3, 3, 100), 99);
   EXPECT_EQ(TaskWriterProgress(0, 0, 50), -1);
@@ -93,9 +93,7 @@ TEST_F(EngineThreadsTest, TaskWriterProgressCountsDoneUnitsAndCapsAt99) {
   ProgressProc(&task_.result_file, 0);  // 50: lower, dropped and not sent
   EXPECT_EQ(TheRun().progress.load(), 75u);
   EXPECT_EQ(events_, (std::vector<uint32_t>{75}));
-}
-
-TEST_F(EngineThreadsTest, CallbacksReturnTheEngineFlagsWithBit31) {
+  // The callbacks answer with the engine flags and bit 31.
   task_.job.engine_flags = 6;
   EXPECT_EQ(ProgressProc(&task_.result_file, 0), VOX_CALLBACK_DONE | 6u);
   EXPECT_EQ(MessageProc(&task_.result_file, VOX_MSG_INFO, "x"), VOX_CALLBACK_DONE | 6u);

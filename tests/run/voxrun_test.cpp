@@ -89,7 +89,7 @@ class VoxRunTest : public ::testing::Test {
   vox::test::TempDirEnv temp_{scratch_, false};
 };
 
-TEST_F(VoxRunTest, ShowsTheJobAndClosesWithExitCodeMeaningAndResultPath) {
+TEST_F(VoxRunTest, ShowsTheJobAndClosesWithExitCodeMeaningAndResultPathOrOnlyThatWhenQuiet) {
   const std::string job =
       vox::test::WriteFile(scratch_.File("a.job"), vox::test::JobText("$(N) run", "$(N).res"));
   VoxRun run({"--var", "N=first", "--var", "N=second", job});
@@ -99,12 +99,10 @@ TEST_F(VoxRunTest, ShowsTheJobAndClosesWithExitCodeMeaningAndResultPath) {
       "exit code 0: job done, result file complete; result: " + scratch_.File("second.res") + "\n";
   ASSERT_GE(run.output().size(), last.size());
   EXPECT_EQ(run.output().substr(run.output().size() - last.size()), last);
-}
-
-TEST_F(VoxRunTest, QuietPrintsOnlyTheClosingLineAndExitsWithTheJobsCode) {
-  VoxRun run({"--quiet", scratch_.File("missing.job")});
-  EXPECT_EQ(run.Finish(), 5);
-  EXPECT_EQ(run.output(),
+  // Quiet: the closing line only, and the job's code.
+  VoxRun quiet({"--quiet", scratch_.File("missing.job")});
+  EXPECT_EQ(quiet.Finish(), 5);
+  EXPECT_EQ(quiet.output(),
             "exit code 5: job file cannot be read, or a $( is not closed; result: (none)\n");
 }
 
