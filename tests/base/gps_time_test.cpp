@@ -31,7 +31,7 @@ TEST(GpsTime, OriginIsSundaySixthOfJanuary1980AndTheLastSecondOf2016KeepsItsFrac
   EXPECT_EQ(c.wday, 6);
 }
 
-TEST(GpsTime, DayOfYearAroundLeapDay) {
+TEST(GpsTime, DayOfYearAroundLeapDayAndEveryDayOfSeveralYears) {
   // (day of year, year) to (month from 0, day of month).
   const std::tuple<int, int, int, int> cases[] = {
       {366, 2016, 11, 31}, {365, 2017, 11, 31}, {60, 2016, 1, 29}, {60, 2017, 2, 1}};
@@ -42,9 +42,6 @@ TEST(GpsTime, DayOfYearAroundLeapDay) {
   // 2000 is a leap year, 1900 is not.
   EXPECT_EQ(DayOfYear(11, 31, 100), 366);
   EXPECT_EQ(DayOfYear(11, 31, 0), 365);
-}
-
-TEST(GpsTime, EveryDayOfSeveralYearsRoundTrips) {
   // Walk day by day across two leap years and a century leap year, checking the calendar
   // against a plain proleptic count.
   static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -67,7 +64,7 @@ TEST(GpsTime, EveryDayOfSeveralYearsRoundTrips) {
   }
 }
 
-TEST(GpsTime, WeekAndDayRoundingRollsIntoTheNextDay) {
+TEST(GpsTime, WeekAndDayRoundingAndAddingSecondsAcrossWeeks) {
   // Millisecond of week beyond a day moves into the day number.
   const DayTime d = WeekToDay(GpsWeekTime{1000, 2 * kMsPerDay + 43200000});
   EXPECT_EQ(d.mjd, 1000u * 7 + 44244 + 2);
@@ -80,9 +77,7 @@ TEST(GpsTime, WeekAndDayRoundingRollsIntoTheNextDay) {
   const CalendarTime c = WeekToCalendar(GpsWeekTime{1929, 6 * kMsPerDay + 86399900});
   EXPECT_EQ(std::tuple(c.hour, c.min, c.sec, c.year, c.yday, c.wday),
             std::tuple(0, 0, 0, 117, 1, 0));
-}
-
-TEST(GpsTime, AddSecondsAcrossWeekBoundaries) {
+  // Adding seconds across week boundaries.
   EXPECT_EQ(AddSeconds(GpsWeekTime{1000, 0}, -1.0), (GpsWeekTime{999, 604799000}));
   EXPECT_EQ(AddSeconds(GpsWeekTime{1000, 0}, 1814401.0), (GpsWeekTime{1003, 1000}));
   EXPECT_EQ(AddSeconds(GpsWeekTime{1000, 604799000}, 1.0), (GpsWeekTime{1001, 0}));

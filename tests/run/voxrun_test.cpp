@@ -117,9 +117,9 @@ TEST_F(VoxRunTest, CtrlCBreaksTheJob) {
   EXPECT_NE(run.output().find("exit code 10: stopped by a break"), std::string::npos);
 }
 
-// A second run on a busy result path is refused, and a run killed while it writes its result
+// A busy result path or one on an input is refused; a run killed while it writes its result
 // file leaves the previous one byte for byte: its new file never had the final name.
-TEST_F(VoxRunTest, ABusyResultPathIsRefusedAndAKilledRunKeepsThePreviousResult) {
+TEST_F(VoxRunTest, BusyResultPathsAndInputsAreRefusedAndAKilledRunKeepsThePreviousResult) {
   const std::string result = scratch_.File("r.res"), entered = scratch_.File("entered");
   vox::test::WriteFile(result, "previous results");
   const std::string job =
@@ -140,6 +140,13 @@ TEST_F(VoxRunTest, ABusyResultPathIsRefusedAndAKilledRunKeepsThePreviousResult) 
   EXPECT_NE(second.find("in use by another run"), std::string::npos) << second;
   first.Kill();
   EXPECT_EQ(vox::test::ReadFile(result), "previous results");
+  // A result path that names the job's raw file ends with 7, the raw file as it was.
+  const std::string raw = vox::test::WriteFile(scratch_.File("a.raw"), std::string("raw\0\1", 5));
+  const std::string on_raw = vox::test::WriteFile(
+      scratch_.File("a.job"),
+      vox::test::JobText("Raw", "./a.raw", "NumFiles=1\n[FILE:1]\nName=a.raw\n"));
+  EXPECT_EQ(VoxRun({"--quiet", on_raw}).Finish(), 7);
+  EXPECT_EQ(vox::test::ReadFile(raw), std::string("raw\0\1", 5));
 }
 
 // A job that was done shows every warning and error its result file holds, and exits 12 on
