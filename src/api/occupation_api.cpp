@@ -77,6 +77,22 @@ int32_t OccupationData(Record* record) {
   }
 }
 
+// Both antenna lookups: the record zeroed, then filled when the job has the antenna.
+template <typename Record>
+int32_t AntennaType(uint32_t antenna_id, Record* out) {
+  if (out == nullptr) return 0;
+  std::memset(out, 0, sizeof(*out));
+  const vox::JobModel* job = Job();
+  const vox::TAntennItem* antenna = job != nullptr ? job->FindAntenna(antenna_id) : nullptr;
+  if (antenna == nullptr) return 0;
+  if constexpr (std::is_same_v<Record, vox_AntennaData>) {
+    vox::FillAntennaData(*antenna, *out);
+  } else {
+    vox::FillAntennaDataEx(*antenna, *out);
+  }
+  return 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -142,27 +158,11 @@ VOX_API int32_t VOX_CALL vox_GetOccupationDataEx(vox_OccupationDataEx* record) {
 }
 
 VOX_API int32_t VOX_CALL vox_GetAntennaType(uint32_t antenna_id, vox_AntennaData* out) {
-  return vox::Guarded(__func__, [&]() -> int32_t {
-    if (out == nullptr) return 0;
-    std::memset(out, 0, sizeof(*out));
-    const vox::JobModel* job = Job();
-    const vox::TAntennItem* antenna = job != nullptr ? job->FindAntenna(antenna_id) : nullptr;
-    if (antenna == nullptr) return 0;
-    vox::FillAntennaData(*antenna, *out);
-    return 1;
-  });
+  return vox::Guarded(__func__, [&] { return AntennaType(antenna_id, out); });
 }
 
 VOX_API int32_t VOX_CALL vox_GetAntennaTypeEx(uint32_t antenna_id, vox_AntennaDataEx* out) {
-  return vox::Guarded(__func__, [&]() -> int32_t {
-    if (out == nullptr) return 0;
-    std::memset(out, 0, sizeof(*out));
-    const vox::JobModel* job = Job();
-    const vox::TAntennItem* antenna = job != nullptr ? job->FindAntenna(antenna_id) : nullptr;
-    if (antenna == nullptr) return 0;
-    vox::FillAntennaDataEx(*antenna, *out);
-    return 1;
-  });
+  return vox::Guarded(__func__, [&] { return AntennaType(antenna_id, out); });
 }
 
 VOX_API int32_t VOX_CALL vox_GetReceiverData(uint32_t receiver_id, vox_ReceiverData* out) {
