@@ -5,7 +5,7 @@
 #  - only src/platform/ includes an OS header: everywhere else an angle include names a
 #    header of the C++ standard library (or, in tools/, of a package the tools use);
 #  - no include climbs out of its folder ("../"), which would step round the rooms' roots;
-#  - tools/ include no room's header, except the tools' raw reader (tools/lib/raw_inspect*),
+#  - tools/ include no room's header, except the tools' raw reader (tools/lib/raw_view*),
 #    which reads through the raw room, and the tools' console (platform/console.h);
 #  - engines/ include the public headers and the standard library alone, as a third party's.
 # The rooms' targets see no more than the same table: room_targets_test.cmake.
@@ -55,7 +55,7 @@ function(check_includes file kind)
         fail("${name}: includes \"${header}\", which climbs out of its folder")
       elseif(kind STREQUAL "tools")
         if(target AND NOT header STREQUAL "platform/console.h" AND
-           NOT (name MATCHES "^tools/lib/raw_inspect" AND target IN_LIST visible_raw))
+           NOT (name MATCHES "^tools/lib/raw_view" AND target IN_LIST visible_raw))
           fail("${name}: includes \"${header}\", but tools use the public headers and the tools' libraries")
         endif()
       elseif(kind STREQUAL "engines")

@@ -1,4 +1,4 @@
-// raw_inspect: the tools' reader of raw observation files and precise orbit files (voxraw
+// raw_view: the tools' reader of raw observation files and precise orbit files (voxraw
 // dump and info).
 //
 // It is the one part of tools/ that reads through the library's own decoders and scan (the

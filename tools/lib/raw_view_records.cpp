@@ -9,7 +9,7 @@
 #include "raw/record_reader.h"
 #include "raw/signal_rules.h"
 #include "raw/sp3_reader.h"
-#include "raw_inspect.h"
+#include "raw_view.h"
 
 namespace voxtools {
 

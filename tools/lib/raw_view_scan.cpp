@@ -10,7 +10,7 @@
 #include "raw/precise_store.h"
 #include "raw/raw_records.h"
 #include "raw/scan.h"
-#include "raw_inspect.h"
+#include "raw_view.h"
 
 namespace voxtools {
 

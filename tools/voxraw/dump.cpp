@@ -3,7 +3,7 @@
 #include <iostream>
 #include <string>
 
-#include "raw_inspect.h"
+#include "raw_view.h"
 #include "voxraw.h"
 
 namespace voxraw {
