@@ -3,7 +3,13 @@
 // inputs it cannot process refused with the file, the reason and a documented exit code.
 #include <gtest/gtest.h>
 
+#include <tinyxml2.h>
+
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "marks.h"
 #include "realdata.h"
@@ -35,30 +41,121 @@ std::unique_ptr<Survey> Process(const std::string& kind, std::vector<std::string
   std::vector<std::string> args = {kind};
   if (kind != "single") args.insert(args.end(), {"--base", g + "/07590920.05o"});
   args.insert(args.end(), extra.begin(), extra.end());
-  args.insert(args.end(), {"--rover", rover, "--nav", g + "/07590920.05n",
-                           g + "/30400920.05n", "-o", s->dir});
+  args.insert(args.end(),
+              {"--rover", rover, "--nav", g + "/07590920.05n", g + "/30400920.05n", "-o", s->dir});
   s->run = RunTool(VOXPROCESS_PATH, args, s->scratch.path().string());
   s->result = tools::ReadResultFile(s->dir + "/result.bin");
   return s;
 }
 
-TEST(Voxprocess, StaticSurveyWithTheBaseFromItsHeaderFixesTheBaselineAndLeavesARunnableJob) {
+// The point 3040 where a reader of an export finds it.
+struct Place {
+  double lat, lon, height;
+};
+
+void ExpectAt3040(const Place& p, const Place& expected, const std::string& where) {
+  EXPECT_NEAR(p.lat, expected.lat, 1e-8) << where;
+  EXPECT_NEAR(p.lon, expected.lon, 1e-8) << where;
+  EXPECT_NEAR(p.height, expected.height, 1e-3) << where;
+}
+
+// The rows of a CSV text (no quoted commas in this survey), by the header's names.
+std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : Lines(text)) {
+    if (line.empty()) continue;
+    rows.emplace_back();
+    std::stringstream fields(line);
+    for (std::string f; std::getline(fields, f, ',');)
+      rows.back().push_back(f);
+    if (line.back() == ',') rows.back().emplace_back();
+  }
+  std::vector<std::map<std::string, std::string>> out;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    out.emplace_back();
+    for (size_t c = 0; c < rows[r].size() && c < rows[0].size(); ++c)
+      out.back()[rows[0][c]] = rows[r][c];
+  }
+  return out;
+}
+
+TEST(Voxprocess, StaticSurveyWithTheBaseFromItsHeaderReportsTheFixedBaselineInEveryExport) {
   REQUIRE_REFERENCE_ENGINES();
   const auto s = Process("static", {"--base-from-header"});
   ASSERT_EQ(s->run.exit_code, 0) << s->run.out << s->run.err;
-  const auto vectors = tools::RecordsOf<tools::VectorRec>(s->result);
-  ASSERT_EQ(vectors.size(), 1u);
-  const tools::VectorRec& v = vectors[0];
-  EXPECT_EQ(v.flags & 3u, 1u) << "not a fixed solution";
-  EXPECT_NEAR(std::hypot(v.baseline[0], v.baseline[1], v.baseline[2]), eval::k0759To3040Length,
-              0.005);
-  // The antenna and receiver of the headers reach the result.
-  const auto occupations = tools::RecordsOf<tools::OccupationRec>(s->result);
-  ASSERT_EQ(occupations.size(), 2u);
-  EXPECT_EQ(occupations[1].point_name, "3040");
-  EXPECT_EQ(occupations[1].antenna_name, "TRM29659.00");
-  EXPECT_NE(occupations[1].receiver.find("TRIMBLE 5700"), std::string::npos);
+  EXPECT_NE(s->run.out.find("0759 -> 3040, fixed"), std::string::npos) << s->run.out;
 
+  const auto json = nlohmann::json::parse(ReadFile(s->dir + "/report.json"));
+  ASSERT_EQ(json["vectors"].size(), 1u);
+  const auto& v = json["vectors"][0];
+  EXPECT_EQ(v["from"], "0759");
+  EXPECT_EQ(v["to"], "3040");
+  EXPECT_EQ(v["status"], "fixed");
+  EXPECT_NEAR(v["length"].get<double>(), eval::k0759To3040Length, 0.005);
+  const auto& point = json["points"][1];
+  ASSERT_EQ(point["name"], "3040");
+  const Place at{point["lat"], point["lon"], point["height"]};
+  EXPECT_NEAR(at.lat, 35.132, 0.001);
+  EXPECT_NEAR(at.lon, 139.624, 0.001);
+  // The antenna and receiver of the headers reach the report.
+  EXPECT_EQ(json["occupations"][1]["antenna"], "TRM29659.00");
+  EXPECT_NE(json["occupations"][1]["receiver"].get<std::string>().find("TRIMBLE 5700"),
+            std::string::npos);
+
+  int fixed_positions = 0;  // .pos: time, latitude, longitude, height, quality (1 fixed)...
+  for (const std::string& line : Lines(ReadFile(s->dir + "/report.pos"))) {
+    std::stringstream fields(line);
+    std::string date, time;
+    Place p;
+    int quality = 0;
+    if (line.empty() || line[0] == '%' ||
+        !(fields >> date >> time >> p.lat >> p.lon >> p.height >> quality))
+      continue;
+    if (quality != 1) continue;
+    ++fixed_positions;
+    ExpectAt3040(p, at, ".pos");
+  }
+  EXPECT_EQ(fixed_positions, 1);
+
+  int csv_points = 0;
+  for (const auto& row : CsvRows(ReadFile(s->dir + "/report.csv"))) {
+    if (row.at("kind") != "point" || row.at("name") != "3040") continue;
+    ++csv_points;
+    ExpectAt3040({std::stod(row.at("lat")), std::stod(row.at("lon")), std::stod(row.at("height"))},
+                 at, ".csv");
+  }
+  EXPECT_EQ(csv_points, 1);
+
+  int geojson_points = 0, geojson_lines = 0;
+  const auto geojson = nlohmann::json::parse(ReadFile(s->dir + "/report.geojson"));
+  for (const auto& f : geojson["features"]) {
+    const auto& c = f["geometry"]["coordinates"];
+    geojson_lines += f["geometry"]["type"] == "LineString" ? 1 : 0;
+    if (f["geometry"]["type"] != "Point" || f["properties"]["name"] != "3040") continue;
+    ++geojson_points;
+    ExpectAt3040({c[1], c[0], c[2]}, at, ".geojson");
+  }
+  EXPECT_EQ(geojson_points, 1);
+  EXPECT_EQ(geojson_lines, 1);  // the vector
+
+  tinyxml2::XMLDocument kml;
+  ASSERT_EQ(kml.LoadFile((s->dir + "/report.kml").c_str()), tinyxml2::XML_SUCCESS);
+  int kml_points = 0;
+  for (auto* m = kml.RootElement()->FirstChildElement("Document")->FirstChildElement("Placemark");
+       m; m = m->NextSiblingElement("Placemark")) {
+    const auto* coordinates = m->FirstChildElement("Point")
+                                  ? m->FirstChildElement("Point")->FirstChildElement("coordinates")
+                                  : nullptr;
+    if (coordinates == nullptr || std::string(m->FirstChildElement("name")->GetText()) != "3040")
+      continue;
+    ++kml_points;
+    Place p;
+    ASSERT_EQ(std::sscanf(coordinates->GetText(), "%lf,%lf,%lf", &p.lon, &p.lat, &p.height), 3);
+    ExpectAt3040(p, at, ".kml");
+  }
+  EXPECT_EQ(kml_points, 1);
+
+  // The job file stays for the user to edit and run again.
   const ToolRun again = RunTool(VOXRUN_PATH, {s->dir + "/job.ini"}, s->scratch.path().string());
   EXPECT_EQ(again.exit_code, 0) << again.out << again.err;
 }
