@@ -36,10 +36,10 @@ uint32_t CopyOut(const std::string& text, char* buffer, uint32_t capacity) {
   return static_cast<uint32_t>(text.size());
 }
 
-// A check's exit code under the boundary guard: a check stopped by an exception must not
-// read as 0, "the job can run".
+// A check's exit code: a check stopped by an exception (reported as the boundary guard
+// reports it) must not read as 0, "the job can run".
 template <typename Body>
-uint32_t GuardedCheck(const char* function, Body&& body) {
+uint32_t CheckCodeOrParseFailure(const char* function, Body&& body) {
   uint32_t code = VOX_EXIT_PARSE;
   vox::Guarded(function, [&] { code = body(); });
   return code;
@@ -113,20 +113,28 @@ VOX_API uint32_t GetEngineFailureText(char* buffer, uint32_t capacity) {
 }
 
 VOX_API uint32_t CheckProcessJob(const char* job_path) {
-  return GuardedCheck(__func__, [&] { return vox::CheckJobFile(FromAnsi(job_path), {}); });
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CheckCodeOrParseFailure("CheckProcessJob",
+                                   [&] { return vox::CheckJobFile(FromAnsi(job_path), {}); });
+  });
 }
 
 VOX_API uint32_t CheckProcessJobW(const wchar_t* job_path) {
-  return GuardedCheck(__func__, [&] { return vox::CheckJobFile(FromWide(job_path), {}); });
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CheckCodeOrParseFailure("CheckProcessJobW",
+                                   [&] { return vox::CheckJobFile(FromWide(job_path), {}); });
+  });
 }
 
 VOX_API uint32_t CheckProcessJobWithVariables(const char* job_path, const char* const* variables,
                                               uint32_t count) {
-  return GuardedCheck(__func__, [&] {
-    std::vector<std::string> list;
-    for (uint32_t i = 0; variables != nullptr && i < count; ++i)
-      if (variables[i] != nullptr) list.emplace_back(variables[i]);
-    return vox::CheckJobFile(FromAnsi(job_path), list);
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CheckCodeOrParseFailure("CheckProcessJobWithVariables", [&] {
+      std::vector<std::string> list;
+      for (uint32_t i = 0; variables != nullptr && i < count; ++i)
+        if (variables[i] != nullptr) list.emplace_back(variables[i]);
+      return vox::CheckJobFile(FromAnsi(job_path), list);
+    });
   });
 }
 
