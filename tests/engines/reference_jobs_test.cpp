@@ -130,14 +130,17 @@ TEST_F(ReferenceJobs, StaticJobFindsTheEnginesByDefaultName) {
   EXPECT_NE(report.str().find("none.gga: not written"), std::string::npos);
 
   // The bar moves through the raw filter's units (3 occupations of 5 units) and the vector's
-  // (60 to 80) in small steps, never back.
+  // (60 to 80) in small steps, never back. The callback is set once the job runs, so the
+  // first values may be missed.
+  std::unique_lock<std::mutex> lock(g_host.progress_lock);
   const std::vector<uint32_t> progress = g_host.progress;
+  lock.unlock();
   ASSERT_FALSE(progress.empty());
-  uint32_t last = 0, largest_step = 0;
-  for (uint32_t p : progress) {
-    EXPECT_GT(p, last);
-    if (last < 80) largest_step = std::max(largest_step, p - last);
-    last = p;
+  uint32_t last = progress[0], largest_step = 0;
+  for (size_t k = 1; k < progress.size(); ++k) {
+    EXPECT_GT(progress[k], last);
+    if (last < 80) largest_step = std::max(largest_step, progress[k] - last);
+    last = progress[k];
   }
   EXPECT_GE(last, 80u);
   EXPECT_LE(largest_step, 5u) << ::testing::PrintToString(progress);
