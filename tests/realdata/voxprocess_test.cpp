@@ -59,7 +59,7 @@ void ExpectAt3040(const Place& p, const Place& expected, const std::string& wher
   EXPECT_NEAR(p.height, expected.height, 1e-3) << where;
 }
 
-// The rows of a CSV text (no quoted commas in this survey), by the header's names.
+// The rows of a CSV text (no quoted commas in this survey), each as many fields as the header.
 std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : Lines(text)) {
@@ -72,6 +72,7 @@ std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text)
   }
   std::vector<std::map<std::string, std::string>> out;
   for (size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r].size(), rows[0].size()) << "CSV row " << r;
     out.emplace_back();
     for (size_t c = 0; c < rows[r].size() && c < rows[0].size(); ++c)
       out.back()[rows[0][c]] = rows[r][c];
