@@ -98,6 +98,7 @@ TEST(Voxprocess, StaticSurveyWithTheBaseFromItsHeaderReportsTheFixedBaselineInEv
   const Place at{point["lat"], point["lon"], point["height"]};
   EXPECT_NEAR(at.lat, 35.132, 0.001);
   EXPECT_NEAR(at.lon, 139.624, 0.001);
+  EXPECT_NEAR(at.height, 75.68, 0.2);
   // The antenna and receiver of the headers reach the report.
   EXPECT_EQ(json["occupations"][1]["antenna"], "TRM29659.00");
   EXPECT_NE(json["occupations"][1]["receiver"].get<std::string>().find("TRIMBLE 5700"),
