@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev proj-bin
-  clang-14 libclang-rt-14-dev libarchive-dev)
+  clang-14 libclang-rt-14-dev libarchive-dev libgeographiclib-dev libtinyxml2-dev)
 
 missing=()
 for p in "${packages[@]}"; do

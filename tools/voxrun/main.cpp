@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   SendEngineControl(handle, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&callback));
 
   const bool terminal = vox::console::IsTerminal(stdout);
-  voxrun::ProgressView view(stdout, terminal, quiet);
+  voxtools::ProgressView view(stdout, terminal, quiet);
   bool name_shown = false;
   bool break_sent = false;
   std::unique_lock lock(watch.mutex);

@@ -1,6 +1,6 @@
 #include "progress_view.h"
 
-namespace voxrun {
+namespace voxtools {
 
 std::string ClockText(double seconds) {
   const long total = seconds < 0 ? 0 : static_cast<long>(seconds);
@@ -57,4 +57,4 @@ void ProgressView::ClearBar() {
   bar_drawn_ = false;
 }
 
-}  // namespace voxrun
+}  // namespace voxtools

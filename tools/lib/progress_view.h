@@ -1,12 +1,13 @@
-// How voxrun shows a running job: a redrawn progress bar with the elapsed time on a
-// terminal, plain lines when the output is a file or a pipe, nothing when quiet.
+// How the tools that run a job (voxrun, voxprocess) show it: a redrawn progress bar with the
+// elapsed time on a terminal, plain lines when the output is a file or a pipe, nothing when
+// quiet.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace voxrun {
+namespace voxtools {
 
 class ProgressView {
  public:
@@ -38,4 +39,4 @@ std::string ClockText(double seconds);
 // The bar line itself: "[#####-----]  42%  00:01:05".
 std::string BarText(uint32_t percent, double elapsed_seconds, int width);
 
-}  // namespace voxrun
+}  // namespace voxtools
