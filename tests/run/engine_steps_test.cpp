@@ -164,7 +164,7 @@ TEST_F(EngineStepsTest, ABreakBeforeTheFirstOccupationProcessesNone) {
 }
 
 TEST_F(EngineStepsTest, ABreakDuringTheRunStopsDispatchAndReachesTheRawFilter) {
-  setenv("SCHED_SLOW_MS", "30", 1);
+  setenv("SCHED_SLOW_MS", "200", 1);  // the whole run would take a second: the break is sooner
   ASSERT_TRUE(Prepare(Job(10, "NumCPUs=2\n")));
   std::thread breaker([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
