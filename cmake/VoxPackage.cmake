@@ -57,8 +57,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/voxConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/voxConfig.cmake ${PROJECT_BINARY_DIR}/voxConfigVersion.cmake
   DESTINATION ${VOX_CMAKE_DIR} COMPONENT sdk)
 
-# The export list and the example engine travel with the SDK.
+# The export list, the references and the example engine travel with the SDK.
 install(FILES ${VOX_EXPORT_LIST} ${PROJECT_SOURCE_DIR}/docs/engine-sdk.md
+  ${PROJECT_SOURCE_DIR}/docs/field-conventions.md ${PROJECT_SOURCE_DIR}/docs/job-file.md
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vox COMPONENT sdk)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/engines/example/
   DESTINATION ${CMAKE_INSTALL_DATADIR}/vox/example-engine COMPONENT sdk)

@@ -116,6 +116,40 @@ VOX_API uint32_t RunProcessAndWaitW(const wchar_t* job_path);
 VOX_API vox_ControlHandle RunProcessWithVariables(const char* job_path,
                                                   const char* const* variables, uint32_t count);
 
+/* ---------------------------------------------------------------- checking a job */
+
+/* Checks the job file at job_path without running it, on the calling thread, and returns the
+ * exit code the run would end with at the steps checked: 0 when the job can run. It reads
+ * the file and substitutes the run variables (5), parses it and loads the engines (6),
+ * refuses outputs that name an input or one another and probes the result path as a run
+ * claims it: the folder must exist and be writable, no other run may hold it (7), opens and
+ * scans every data file (8), and loads the raw filter (6); the trusted-folder rule applies to
+ * every library. The engines and the raw filter are unloaded again; no engine processes
+ * anything, no result, NMEA or temporary file is written (the result's lock file is made and
+ * removed at once), and an engine log is kept as for a run. The check goes on past a failure
+ * where the later steps still have something to look at; the code is the first failure's, in
+ * the order a run meets them.
+ *
+ * Afterwards GetEngineFailureText gives the first failure's reason, GetEngineJobName and
+ * GetEngineResultPath the job's, and GetEngineCheckText every diagnostic. While a job runs
+ * in this process the check is refused as a run call is ("Program is busy" in an engine log
+ * of its own, nothing else touched) and returns VOX_EXIT_STILL_ACTIVE (259); a check in
+ * progress likewise makes a run call busy. A check stopped by an exception returns
+ * VOX_EXIT_PARSE. The variables variant takes them as RunProcessWithVariables does. */
+VOX_API uint32_t CheckProcessJob(const char* job_path);
+VOX_API uint32_t CheckProcessJobW(const wchar_t* job_path);
+VOX_API uint32_t CheckProcessJobWithVariables(const char* job_path, const char* const* variables,
+                                              uint32_t count);
+
+/* The diagnostics of the most recent check, one per line, each ending in '\n', in the order
+ * found:
+ *   warning: /data/job.ini line 12: unknown key Intervall in [JOB] is ignored; did you mean ...
+ *   warning: <damage the scan of a data file worked around>
+ *   error: engine '/x/y.eng': not found
+ * warnings of the job file carry its path and line; each failure gives one error line. Empty
+ * after a run call; copy like GetEngineJobName. */
+VOX_API uint32_t GetEngineCheckText(char* buffer, uint32_t capacity);
+
 /* ---------------------------------------------------------------- control commands */
 
 /* Command numbers for SendEngineControl, with what each returns. */

@@ -36,6 +36,15 @@ uint32_t CopyOut(const std::string& text, char* buffer, uint32_t capacity) {
   return static_cast<uint32_t>(text.size());
 }
 
+// A check's exit code: a check stopped by an exception (reported as the boundary guard
+// reports it) must not read as 0, "the job can run".
+template <typename Body>
+uint32_t CheckCodeOrParseFailure(const char* function, Body&& body) {
+  uint32_t code = VOX_EXIT_PARSE;
+  vox::Guarded(function, [&] { code = body(); });
+  return code;
+}
+
 }  // namespace
 
 extern "C" {
@@ -100,6 +109,38 @@ VOX_API uint32_t GetEngineResultPath(char* buffer, uint32_t capacity) {
 VOX_API uint32_t GetEngineFailureText(char* buffer, uint32_t capacity) {
   return vox::Guarded(__func__, [&]() -> uint32_t {
     return CopyOut(vox::LastJobLabels().failure, buffer, capacity);
+  });
+}
+
+VOX_API uint32_t CheckProcessJob(const char* job_path) {
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CheckCodeOrParseFailure("CheckProcessJob",
+                                   [&] { return vox::CheckJobFile(FromAnsi(job_path), {}); });
+  });
+}
+
+VOX_API uint32_t CheckProcessJobW(const wchar_t* job_path) {
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CheckCodeOrParseFailure("CheckProcessJobW",
+                                   [&] { return vox::CheckJobFile(FromWide(job_path), {}); });
+  });
+}
+
+VOX_API uint32_t CheckProcessJobWithVariables(const char* job_path, const char* const* variables,
+                                              uint32_t count) {
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CheckCodeOrParseFailure("CheckProcessJobWithVariables", [&] {
+      std::vector<std::string> list;
+      for (uint32_t i = 0; variables != nullptr && i < count; ++i)
+        if (variables[i] != nullptr) list.emplace_back(variables[i]);
+      return vox::CheckJobFile(FromAnsi(job_path), list);
+    });
+  });
+}
+
+VOX_API uint32_t GetEngineCheckText(char* buffer, uint32_t capacity) {
+  return vox::Guarded(__func__, [&]() -> uint32_t {
+    return CopyOut(vox::LastJobLabels().check_text, buffer, capacity);
   });
 }
 

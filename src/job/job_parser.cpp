@@ -27,6 +27,28 @@ std::string ModulePathValue(const Context& c, const std::string& value) {
   return ResolveModulePath(platform::PathFromAnsi(value), c.input.module_path);
 }
 
+// The 1-based line of key in the reader's current section (0 when it is not there).
+uint32_t KeyLine(const JobSection& r, std::string_view key) {
+  const std::string_view text = r.text();
+  const size_t limit = r.end() < 0 ? text.size() : static_cast<size_t>(r.end());
+  const std::string pattern = "\n" + std::string(key) + "=";
+  const size_t at =
+      text.substr(0, limit).find(pattern, static_cast<size_t>(std::max(r.start(), 0)));
+  return at == std::string_view::npos ? 0 : LineAt(text, at + 1);
+}
+
+// A library the job names by a relative path that finds nothing: the load fails (or, for
+// the raw filter, the job does at its end), and the loader's "not found" does not say that
+// the path was not taken against the job's folder.
+void WarnOfMissingLibrary(Context& c, const char* key, const std::string& value,
+                          const std::string& path) {
+  const std::string note = MissingLibraryNote(platform::PathFromAnsi(value), path);
+  if (!note.empty())
+    AddJobWarning(
+        c.model.warnings, KeyLine(c.reader, key),
+        std::string(key) + "=" + value + " in [" + c.reader.section_name() + "]: " + note);
+}
+
 // The processing type of the job file: 1 static, 2 and 3 the kinematic kinds (swapped in
 // the model's numbering); anything else runs the raw filter alone.
 uint32_t JobKindOfType(int32_t type) {
@@ -55,9 +77,9 @@ void ReadJobHead(Context& c) {
   JobSection& r = c.reader;
   JobModel& m = c.model;
   m.job_name = r.GetString("Name");
-  std::string raw_filter = r.GetString("RawfiltPath");
-  if (raw_filter.empty()) raw_filter = "kra_rawfilter.dll";
-  m.raw_filter_path = ModulePathValue(c, raw_filter);
+  const std::string raw_filter = r.GetString("RawfiltPath");
+  m.raw_filter_path = ModulePathValue(c, raw_filter.empty() ? "kra_rawfilter.dll" : raw_filter);
+  WarnOfMissingLibrary(c, "RawfiltPath", raw_filter, m.raw_filter_path);
   m.result_version = r.GetInt("ResultVersion", 100);
   m.result_path = JobPathValue(c, "ResultPath");
   if (r.GetInt("AutoIncrementResultPath", 0) != 0)
@@ -70,9 +92,10 @@ void ReadJobHead(Context& c) {
   m.multi_site = r.GetInt("Multisite", 0) != 0;
   m.max_extra_bases = r.GetInt("MaxExtraBases", 2);
   if (!m.raw_filter_only) {
-    std::string engine = r.GetString("EnginePath");
-    if (engine.empty()) engine = DefaultEngineName(m.multi_site, m.job_kind);
-    m.engine_path = ModulePathValue(c, engine);
+    const std::string engine = r.GetString("EnginePath");
+    m.engine_path =
+        ModulePathValue(c, engine.empty() ? DefaultEngineName(m.multi_site, m.job_kind) : engine);
+    WarnOfMissingLibrary(c, "EnginePath", engine, m.engine_path);
   }
 }
 
@@ -136,6 +159,7 @@ Status LoadEngines(Context& c) {
   const bool has_static = c.reader.FindSection("STATIC");
   const std::string name = has_static ? c.reader.GetString("EnginePath") : "kra_mstatic.eng";
   m.static_engine_path = ModulePathValue(c, name);
+  if (has_static) WarnOfMissingLibrary(c, "EnginePath", name, m.static_engine_path);
   if (Status s =
           LoadEngine(c, EngineRole::kStatic, m.static_engine_path, has_static, m.static_params);
       !s)
@@ -176,7 +200,11 @@ Status ParseJob(std::string_view text, const JobParseInput& input, EngineBinder&
   job_parser::ReadJobCounts(c);
   job_parser::ReadJobControl(c);
   if (!model.raw_filter_only) {
-    if (Status s = job_parser::LoadEngines(c); !s) return s;
+    if (Status s = job_parser::LoadEngines(c); !s) {
+      // The file's other mistakes are worth hearing of at the same time.
+      job_parser::CheckText(c, text);
+      return s;
+    }
   }
   model.omit_count = ParseOmitList(reader.GetString("OmitSV"), "JOB", model.omit_list);
 

@@ -46,6 +46,16 @@ std::string ResolveModulePath(const std::string& path, const std::string& module
   return FolderOf(module_path) + path;
 }
 
+std::string MissingLibraryNote(const std::string& value, const std::string& path) {
+  if (value.empty() || value[0] == '/' || value[0] == '\\' || HasDrive(value)) return {};
+  if (platform::Files().Exists(path)) return {};
+  if (value.find_first_of("\\/") == std::string::npos)
+    return "no such file in the library's folder (looked for " + path + ")";
+  const std::string current = platform::ResolvedPath(".");
+  return "no such file in the current folder " + current + " (a path with a folder in it is " +
+         "taken against the current folder, not the job's)";
+}
+
 void AutoIncrementResultPath(std::string& result_path, std::string& job_name) {
   if (result_path.empty() || !platform::Files().Exists(result_path)) return;
   // Only a dot of the file name counts: one in a folder name ("./", "run.1/") would send

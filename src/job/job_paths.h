@@ -21,6 +21,12 @@ std::string ResolveJobPath(const std::string& path, const std::string& job_folde
 // folder.
 std::string ResolveModulePath(const std::string& path, const std::string& module_path);
 
+// Why a library path the job names finds nothing, saying where it was looked for; empty when
+// something is there or the path is absolute. value is the text of the job, path its
+// completion by ResolveModulePath. A path with a folder in it is taken against the current
+// folder, not the job's, which a job author moving a job easily misses.
+std::string MissingLibraryNote(const std::string& value, const std::string& path);
+
 // When something exists at result_path, the first free "name_N.ext" for N = 0..999 (the
 // number goes before the file name's last '.', or at its end), with "(N)" appended to
 // job_name. Unchanged when all are taken.

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "job/job_keys.h"
 #include "job/job_section.h"
 
 namespace vox {
@@ -327,6 +328,14 @@ void AddJobWarning(std::vector<JobWarning>& warnings, uint32_t line, std::string
     return;
   }
   warnings.push_back(JobWarning{line, std::move(text)});
+}
+
+std::vector<SectionKey> KnownJobKeys() {
+  std::vector<SectionKey> keys;
+  for (const SectionKind& kind : kSectionKinds)
+    for (size_t i = 0; i < kind.key_count; ++i)
+      keys.push_back({kind.name, kind.keys[i].name});
+  return keys;
 }
 
 void CheckJobText(std::string_view text, const std::vector<std::string>& engine_keys,

@@ -61,6 +61,24 @@ TResultFile::~TResultFile() {
 Status TResultFile::Open() {
   first_failure_ = Status::Ok();
   Discard();
+  if (Status claimed = ClaimPath(); !claimed) return claimed;
+  temporary_path_ = path_ + ".tmp";
+  if (!file_.OpenWrite(temporary_path_, kModeWrite)) {
+    Status failure = Status::SystemFailure("cannot create");
+    Discard();
+    return failure;
+  }
+  return WriteHeader();
+}
+
+Status TResultFile::Probe() {
+  Discard();
+  Status claimed = ClaimPath();
+  claim_.reset();
+  return claimed;
+}
+
+Status TResultFile::ClaimPath() {
   if (path_.empty()) return Status::Failure("cannot create: no path given");
   // What could not be written in place (a folder, a read-only file, on Windows a file a
   // reader keeps from writers) is not replaced either, and is refused now rather than at the
@@ -75,13 +93,7 @@ Status TResultFile::Open() {
     return held_elsewhere ? Status::Failure("in use by another run")
                           : Status::SystemFailure("cannot create its lock file");
   }
-  temporary_path_ = path_ + ".tmp";
-  if (!file_.OpenWrite(temporary_path_, kModeWrite)) {
-    Status failure = Status::SystemFailure("cannot create");
-    Discard();
-    return failure;
-  }
-  return WriteHeader();
+  return Status::Ok();
 }
 
 void TResultFile::Discard() {

@@ -78,6 +78,10 @@ class TResultFile {
   // Fails when another run holds the path ("in use by another run"), when the file cannot
   // be created or its header not written, with the system's reason.
   Status Open();
+  // What Open would say about the path, without writing the file: the same refusals (no
+  // path, a file there that cannot be written, another run holding the path, a folder that
+  // is missing or cannot be written), the lock file made and removed again at once.
+  Status Probe();
   // Open for an engine thread's file, which CreateUniqueTempFile made new and empty. The
   // file is kept as it is rather than emptied again (some file systems, ext4 among them,
   // write a file that was emptied out to disk when it is closed, and a thread file is
@@ -132,6 +136,9 @@ class TResultFile {
 
   std::string path_;
   std::string temporary_path_;  // set by Open until Close puts the file in place
+  // Open's first step: the path refused or claimed.
+  Status ClaimPath();
+
   std::unique_ptr<platform::PathClaim> claim_;
   TBufFile file_;
   Status first_failure_;  // the first write that failed since the file was opened

@@ -17,7 +17,7 @@ constexpr uint32_t kWarningMessage = VOX_MSG_WARNING;
 // Damage the scans worked around, and navigation files that serve no observation, as warning
 // messages in the result file (and lines in the engine log): a host would otherwise take a
 // result made from part of the data for a result made from all of it.
-void WriteFindings(TTask& task, const std::vector<ScanFindings>& findings) {
+std::vector<std::string> WriteFindings(TTask& task, const std::vector<ScanFindings>& findings) {
   std::vector<std::string> warnings;
   size_t index = 0;
   for (TChainItem* file = task.job.files.head(); file != nullptr; file = file->next, ++index) {
@@ -30,11 +30,12 @@ void WriteFindings(TTask& task, const std::vector<ScanFindings>& findings) {
     Trace("Warning: %s\n", text.c_str());
     task.result_file.WriteMessage(text.c_str(), kWarningMessage);
   }
+  return warnings;
 }
 
 }  // namespace
 
-Status PrepareData(TTask& task) {
+Status PrepareData(TTask& task, std::vector<std::string>* warnings) {
   JobModel& job = task.job;
   if (job.multi_site) FuseVectors(job.vectors);
 
@@ -57,7 +58,8 @@ Status PrepareData(TTask& task) {
           (reason.ok() ? Status::Failure("not usable") : reason).About("raw file " + file->path);
   }
   WritePreparationListing(task.ephemerides, task.precise, job.occupations, job.vectors);
-  WriteFindings(task, findings);
+  std::vector<std::string> written = WriteFindings(task, findings);
+  if (warnings != nullptr) warnings->insert(warnings->end(), written.begin(), written.end());
 
   task.done_units = 0;
   task.total_units =

@@ -60,20 +60,24 @@ bool IsKinematic(uint32_t job_kind) {
 
 }  // namespace
 
+Status LoadRawFilter(const TTask& task, std::unique_ptr<TEngine>& raw_filter) {
+  // The path goes through the job file's code page and back, as every path from the job
+  // does before it reaches the loader.
+  return LoadEngineInto(raw_filter,
+                        platform::PathFromAnsi(platform::AnsiFromPath(task.job.raw_filter_path)))
+      .About("raw filter cannot be loaded");
+}
+
 Status RunRawFilterStep(TTask& task) {
   platform::SetEngineFloatingPointMode();
   task.result_file.WriteMessage("RawFilter", kRawFilterMessage);
 
-  // The path goes through the job file's code page and back, as every path from the job
-  // does before it reaches the loader.
   std::unique_ptr<TEngine> raw_filter;
-  Status ran = LoadEngineInto(
-      raw_filter, platform::PathFromAnsi(platform::AnsiFromPath(task.job.raw_filter_path)));
+  Status ran = LoadRawFilter(task, raw_filter);
   {
     EngineRef reference(raw_filter.get());
     if (!reference.loaded()) {
       // The loader has said why in the engine log; the host learns it from the result file.
-      ran = ran.About("raw filter cannot be loaded");
       task.result_file.WriteMessage(ran.message().c_str(), kErrorMessage);
     } else {
       // Without the per-occupation function the occupations go through unfiltered.

@@ -5,11 +5,18 @@
 // library while an engine runs.
 #pragma once
 
+#include <memory>
+
 #include "base/status.h"
 
 namespace vox {
 
 struct TTask;
+class TEngine;
+
+// Loads the job's raw filter into raw_filter (the trusted-folder rule applies); the reason,
+// "raw filter cannot be loaded: engine '<path>': ...", when it cannot be loaded.
+Status LoadRawFilter(const TTask& task, std::unique_ptr<TEngine>& raw_filter);
 
 // Runs the raw filter over every occupation; ok when the raw filter library was loaded and
 // run, else why it could not be loaded. Writes "RawFilter", "RawFilter - OK" and an empty

@@ -62,7 +62,7 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
     return Failed(kExitParseFailed, std::move(parsed));
   }
   context.job_name = task.job.job_name;
-  StoreJobLabels({task.job.job_name, task.result_file.path(), {}});
+  StoreJobLabels({task.job.job_name, task.result_file.path(), {}, {}});
   context.cpu_count = task.job.thread_count;
 
   const std::string& result_path = task.result_file.path();
@@ -104,25 +104,31 @@ RunOutcome RunTask(TTask& task, TRunContext& context) {
 
 }  // namespace
 
-RunOutcome ReadJobFileAndRun(TRunContext* context) {
-  RunOutcome outcome{kExitJobFileUnreadable, Status::Ok()};
-  const std::string& path = context->job_path;
+Status ReadJobText(TRunContext& context) {
+  const std::string& path = context.job_path;
   std::string text;
   if (Status read = ReadJobFile(path, text); !read) {
     Trace("Process fault: %s (%s)\n", path.c_str(), SystemText(read).c_str());
-    outcome = Failed(kExitJobFileUnreadable, read.About("job file '" + path + "'"));
+    return read.About("job file '" + path + "'");
+  }
+  RemoveCarriageReturns(text);
+  if (Status substituted =
+          SubstituteVariables(text, context.variables, &context.substitution_warnings);
+      !substituted) {
+    Trace("Process fault: %s (Cannot substitute variables)\n", path.c_str());
+    return substituted.About("job file '" + path + "'");
+  }
+  context.job_text = std::move(text);
+  return Status::Ok();
+}
+
+RunOutcome ReadJobFileAndRun(TRunContext* context) {
+  RunOutcome outcome{kExitJobFileUnreadable, Status::Ok()};
+  if (Status read = ReadJobText(*context); !read) {
+    outcome = Failed(kExitJobFileUnreadable, std::move(read));
   } else {
-    RemoveCarriageReturns(text);
-    if (Status substituted =
-            SubstituteVariables(text, context->variables, &context->substitution_warnings);
-        !substituted) {
-      Trace("Process fault: %s (Cannot substitute variables)\n", path.c_str());
-      outcome = Failed(kExitJobFileUnreadable, substituted.About("job file '" + path + "'"));
-    } else {
-      context->job_text = std::move(text);
-      context->AddRef();
-      outcome = RunPipeline(context);
-    }
+    context->AddRef();
+    outcome = RunPipeline(context);
   }
   context->Release();
   return outcome;

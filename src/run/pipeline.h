@@ -18,6 +18,11 @@ struct RunOutcome {
   Status failure;
 };
 
+// Reads the job file of a path run into its job text: carriage returns removed, variables
+// substituted (references to unset ones become the context's substitution warnings). The
+// reason, traced, when the file cannot be read or a "$(" is left open (exit code 5).
+Status ReadJobText(TRunContext& context);
+
 // Reads the job file of a path run, prepares its text (carriage returns removed, variables
 // substituted) and runs the pipeline: exit code 5 when the file cannot be read or a "$(" is
 // left open. Drops one reference to the context.

@@ -1,12 +1,14 @@
 #include "run/run_calls.h"
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 
 #include "base/engine_log.h"
 #include "job/job_text.h"
 #include "platform/platform.h"
 #include "run/control_channel.h"
+#include "run/job_check.h"
 #include "run/pipeline.h"
 #include "run/run_context.h"
 #include "run/run_state.h"
@@ -109,6 +111,36 @@ uint64_t RunJobFile(const std::string& path, const std::vector<std::string>& var
   // handle the close: keep handling messages while waiting.
   platform::WaitForThreadHandlingMessages(*started.thread);
   return 1;
+}
+
+uint32_t CheckJobFile(const std::string& path, const std::vector<std::string>& variables) {
+  auto context = std::make_unique<TRunContext>();
+  context->job_path = path;
+  for (const std::string& v : variables)
+    context->variables.Add(v);
+  if (!ClaimRun()) return kExitStillActive;
+  // The check ends the claim and the log whatever happens in it: a check that threw must
+  // neither leave the library busy nor pass for a job that can run.
+  struct ClaimEnd {
+    ~ClaimEnd() {
+      CloseEngineLog();
+      TheRun().run_in_flight.store(false);
+    }
+  } claim_end;
+  JobCheck check;
+  try {
+    check = CheckJob(*context);
+  } catch (const std::exception& e) {
+    check.Fail(kExitParseFailed, Status::Failure(std::string("the check stopped: ") + e.what()));
+  } catch (...) {
+    check.Fail(kExitParseFailed, Status::Failure("the check stopped: unknown exception"));
+  }
+  std::string text;
+  for (const std::string& line : check.lines)
+    text += line + "\n";
+  StoreJobLabels({check.job_name, check.result_path, check.failure.message(), std::move(text)});
+  Trace("Check of the job: exit code %u\n", check.exit_code);
+  return check.exit_code;
 }
 
 uint64_t RunJobText(const char* text) {

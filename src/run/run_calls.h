@@ -25,6 +25,12 @@ uint64_t RunJobFile(const std::string& path, const std::vector<std::string>& var
 // against "./"). Returns the control handle, 0 when refused.
 uint64_t RunJobText(const char* text);
 
+// Checks the job file at path with run variables without running it (run/job_check.h), on
+// the calling thread, refused as busy as a run is: kExitStillActive then. Stores the job's
+// labels with the check's failure and diagnostics, and returns the exit code the run would
+// end with at the steps checked (0 when it can run).
+uint32_t CheckJobFile(const std::string& path, const std::vector<std::string>& variables);
+
 // Writes text to an engine log file of its own (a new "OUT" file when the "engine" folder
 // exists, else nowhere), without touching the engine log that is open.
 void WriteOwnEngineLog(const char* text);

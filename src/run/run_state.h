@@ -85,6 +85,8 @@ struct JobLabels {
   std::string name;
   std::string result_path;
   std::string failure;
+  // A check's diagnostics, one line each ending in '\n'; empty after a run.
+  std::string check_text;
 };
 void StoreJobLabels(JobLabels labels);
 void StoreJobFailure(std::string failure);

@@ -27,7 +27,8 @@ endfunction()
 run("installing the sdk component"
     ${CMAKE_COMMAND} --install "${BUILD_DIR}" --component sdk --prefix "${scratch}/prefix")
 foreach(f include/vox/vox_engine.h include/vox/vox_sdk_epoch.h lib/cmake/vox/voxConfig.cmake
-          share/vox/export_list.txt share/vox/example-engine/CMakeLists.txt)
+          share/vox/export_list.txt share/vox/field-conventions.md share/vox/job-file.md
+          share/vox/example-engine/CMakeLists.txt)
   if(NOT EXISTS "${scratch}/prefix/${f}")
     fail("the installed SDK lacks ${f}")
   endif()

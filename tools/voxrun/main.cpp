@@ -1,12 +1,14 @@
 // voxrun: runs one job file through libvox and reports how it ended.
 //
 //   voxrun [--var NAME=VALUE]... [--quiet] [--allow-errors] JOBFILE
+//   voxrun --check [--var NAME=VALUE]... JOBFILE
 //
 // The job runs on the library's job thread; this thread only watches: it registers the host
 // callback, redraws the progress, turns Ctrl-C into a break request and waits for the exit
 // code. Then it prints why the job failed, and the warnings and errors of a finished job's
 // result file. voxrun exits with the job's exit code, or with its own code 12 when a job
-// that was done left errors in its result file (so that scripts see them).
+// that was done left errors in its result file (so that scripts see them). With --check it
+// runs nothing: the library checks the job and voxrun prints what the check found.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +19,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "check_report.h"
 #include "platform/console.h"
 #include "progress_view.h"
 #include "result_messages.h"
@@ -50,10 +53,10 @@ void VOX_CALL OnJobEvent(void* context, uint32_t code, uint32_t value) {
   }
 }
 
-const char* ExitMeaning(uint32_t code) {
+const char* ExitMeaning(uint32_t code, bool check) {
   switch (code) {
     case VOX_EXIT_DONE:
-      return "job done, result file complete";
+      return check ? "the job can run" : "job done, result file complete";
     case VOX_EXIT_JOB_FILE:
       return "job file cannot be read, or a $( is not closed";
     case VOX_EXIT_PARSE:
@@ -101,7 +104,13 @@ const char* kDescription =
     "  11  result file could not be completed\n"
     "  12  job done, the result file holds errors (0 with --allow-errors)\n"
     "   1  the job could not be started at all\n"
-    "  64  usage error: bad options or arguments\n\n"
+    "  64  usage error: bad options or arguments\n"
+    "A job that failed before it could run (6 to 8) is checked again, to show the warnings of\n"
+    "its job file (with its path and line) that may explain why.\n\n"
+    "--check runs nothing: it reads the job, substitutes its variables, parses it, loads and\n"
+    "unloads its engines and raw filter, probes its result path and scans its data files, then\n"
+    "prints every warning and error it found and exits with the code the run would end with at\n"
+    "those steps (0: the job can run; 5, 6, 7 or 8 as above; 1: another job is running).\n\n"
     "Set a folder named \"engine\" in the temporary folder (TMPDIR, else /tmp) to get a\n"
     "trace file of the run there (OUT*.tmp).";
 
@@ -124,6 +133,10 @@ int main(int argc, char** argv) {
   app.add_flag("--allow-errors", allow_errors,
                "Exit with the job's code 0 when it was done, even if its result file holds "
                "errors (they are still printed)");
+  bool check = false;
+  app.add_flag("--check", check,
+               "Check the job without running it: print every diagnostic with file and line "
+               "and exit with the code the run would end with (0: it can run)");
   app.add_option("JOBFILE", job_file, "The job file to run")->required();
   try {
     app.parse(argc, argv);
@@ -136,6 +149,19 @@ int main(int argc, char** argv) {
   std::vector<const char*> definitions;
   for (const std::string& v : variables)
     definitions.push_back(v.c_str());
+
+  if (check) {
+    uint32_t code = voxrun::CheckJob(job_file, definitions, false, stderr);
+    if (code == VOX_EXIT_STILL_ACTIVE) {
+      std::fprintf(stderr, "voxrun: the job could not be checked (another job is running)\n");
+      return kNotStartedExitCode;
+    }
+    char result_path[4096];
+    GetEngineResultPath(result_path, sizeof result_path);
+    std::printf("check: exit code %u: %s; result: %s\n", code, ExitMeaning(code, true),
+                result_path[0] != '\0' ? result_path : "(none)");
+    return static_cast<int>(code);
+  }
 
   const auto started = std::chrono::steady_clock::now();
   JobWatch watch;
@@ -192,6 +218,12 @@ int main(int argc, char** argv) {
   if (failure[0] != '\0') std::fprintf(stderr, "voxrun: %s\n", failure);
   char result_path[4096];
   GetEngineResultPath(result_path, sizeof result_path);
+  if (exit_code == VOX_EXIT_PARSE || exit_code == VOX_EXIT_RESULT_FILE ||
+      exit_code == VOX_EXIT_PREPARATION) {
+    // The run left the job file's warnings in its engine log only; a check shows them.
+    std::fflush(stdout);
+    voxrun::CheckJob(job_file, definitions, true, stderr);
+  }
   // Only a job that was done stands for its result file: after any other end, the file at the
   // path may be a previous run's.
   if (exit_code == VOX_EXIT_DONE && result_path[0] != '\0') {
@@ -199,7 +231,7 @@ int main(int argc, char** argv) {
     const voxrun::ResultMessageCount messages = voxrun::PrintResultMessages(result_path, stderr);
     if (messages.errors > 0 && !allow_errors) exit_code = kResultHoldsErrorsExitCode;
   }
-  std::printf("exit code %u: %s; result: %s\n", exit_code, ExitMeaning(exit_code),
+  std::printf("exit code %u: %s; result: %s\n", exit_code, ExitMeaning(exit_code, false),
               result_path[0] != '\0' ? result_path : "(none)");
   return static_cast<int>(exit_code);
 }
