@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "survey_report_engine_names.h"
 #include "survey_report_model.h"
 
 namespace vox::tools::report {
@@ -21,10 +22,6 @@ enum class ReadStatus {
   kUnreadable,     // missing, a folder, no permission
   kJobUnreadable,  // the result was read, the job file given with it could not be
 };
-
-// The text an engine writes as its first message to say that the values it leaves to the
-// engine follow docs/field-conventions.md; the engine file's name follows it.
-inline constexpr const char* kReferenceEnginePrefix = "vox reference engine: ";
 
 // Reads the result file, and the job file when job_path is not empty, into `report`. `why`
 // says what went wrong (naming the file) for every status but kWhole.

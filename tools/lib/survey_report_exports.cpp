@@ -20,11 +20,16 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-// "yyyy/mm/dd hh:mm:ss.sss" on the GPS time scale.
-std::string PosTime(double gps_seconds) {
+// "yyyy-mm-dd hh:mm:ss.sss" on the GPS time scale.
+std::string TimeText(double gps_seconds) {
   const double day = std::floor(gps_seconds / 86400.0);
   const double ms = std::round((gps_seconds - day * 86400.0) * 1000.0);
-  std::string text = CalendarText(RecTime{static_cast<uint32_t>(ms), static_cast<uint32_t>(day)});
+  return CalendarText(RecTime{static_cast<uint32_t>(ms), static_cast<uint32_t>(day)});
+}
+
+// The same with slashes in the date, as position files write it.
+std::string PosTime(double gps_seconds) {
+  std::string text = TimeText(gps_seconds);
   std::replace(text.begin(), text.begin() + 10, '-', '/');
   return text;
 }
@@ -157,7 +162,9 @@ void WriteCsv(const SurveyReport& r, std::ostream& out) {
                   p.geo.lon, p.geo.height);
   }
   for (const Vector& v : r.vectors) {
-    out << Format("vector,%u,", v.id) << Csv(v.from + " -> " + v.to) << ',' << v.status << ',';
+    const std::optional<double> time = VectorTime(r, v);
+    out << Format("vector,%u,", v.id) << Csv(v.from + " -> " + v.to) << ',' << v.status << ','
+        << (time ? TimeText(*time) : "") << ',';
     if (v.solved) {
       out << Format("%.4f,%.4f,%.4f,%.9f,%.9f,%.4f,%.4f,%.4f,%.4f,%.4f", v.rover.x, v.rover.y,
                     v.rover.z, v.rover_geo.lat, v.rover_geo.lon, v.rover_geo.height, v.enu.east,

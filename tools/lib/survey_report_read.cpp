@@ -1,5 +1,6 @@
 // Reading a result file into the survey report: the records are streamed, the ones the report
 // needs are kept, and the points, vectors and fans are then put together with the job file.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -42,9 +43,10 @@ RecTime TimeOfGpsSeconds(uint32_t seconds) {
 }
 
 void TakeMessage(const MessageRec& m, uint64_t offset, SurveyReport& report) {
-  const std::string prefix = kReferenceEnginePrefix;
-  if (m.text.rfind(prefix, 0) == 0) {
-    report.reference_engines.push_back(m.text.substr(prefix.size()));
+  if (const auto engine = ReferenceEngineOf(m.text)) {
+    const auto& known = report.reference_engines;
+    if (std::find(known.begin(), known.end(), *engine) == known.end())
+      report.reference_engines.push_back(*engine);
     return;
   }
   const uint32_t type = m.type & VOX_MSG_RECORD_TYPE_MASK;

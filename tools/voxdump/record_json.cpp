@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "survey_report_engine_names.h"
 #include "vox/vox_sdk_results.h"
 
 namespace vox::tools {
@@ -95,6 +96,32 @@ std::string Satellite16(uint16_t code) {
   return text;
 }
 
+// The engine's values of a vector result under the SDK's names of vox_VectorResult, or under
+// what our reference engines put there.
+void EngineVectorValues(Json& j, const VectorRec& r, bool reference_engine) {
+  if (!reference_engine) {
+    j["stored_a"] = Array(r.values_80);
+    j["stored_b"] = F(r.value_96);
+    j["stored_c"] = F(r.value_100);
+    j["stored_d"] = Array(r.values_32);
+    j["stored_e"] = F(r.value_48);
+    j["stored_f"] = F(r.value_52);
+    return;
+  }
+  j["double_differences"] = r.values_80[0];
+  j["common_epochs"] = r.values_80[1];
+  j["reference_satellite"] = r.values_80[2];
+  j["ambiguities"] = r.values_80[3];
+  j["rms"] = F(r.value_96);
+  j["ratio"] = F(r.value_100);
+  j["base_occupation"] = Hex(r.values_32[0]);
+  j["rover_occupation"] = Hex(r.values_32[1]);
+  j["first_common_epoch"] = r.values_32[2];
+  j["last_common_epoch"] = r.values_32[3];
+  j["sigma0"] = F(r.value_48);
+  j["base_rms"] = F(r.value_52);
+}
+
 void Span(Json& j, const SpanFields& s) {
   j["span_start"] = Time(s.start);
   j["span_end"] = Time(s.end);
@@ -162,6 +189,7 @@ Json RecordDescriber::Describe(const Record& record) {
           Flags(j, "type", r.type, MessageTypeNames(r.type), 2);
           j["depth"] = r.depth;
           j["text"] = r.text;
+          if (report::ReferenceEngineOf(r.text)) reference_engine_ = true;
         } else if constexpr (std::is_same_v<T, SolutionStartRec>) {
           j["solution_type"] = r.type;
           j["solution_flags"] = Hex(r.flags);
@@ -170,14 +198,7 @@ Json RecordDescriber::Describe(const Record& record) {
           Flags(j, "flags", r.flags, VectorFlagNames(r.flags));
           j["base"] = Array(r.base);
           j["baseline"] = Array(r.baseline);
-          // The values the engine chose, under the names of the SDK's vox_VectorResult (what
-          // the reference engines put there: docs/field-conventions.md).
-          j["stored_a"] = Array(r.values_80);
-          j["stored_b"] = F(r.value_96);
-          j["stored_c"] = F(r.value_100);
-          j["stored_d"] = Array(r.values_32);
-          j["stored_e"] = F(r.value_48);
-          j["stored_f"] = F(r.value_52);
+          EngineVectorValues(j, r, reference_engine_);
           if (r.has_span) {
             j["from_point"] = Hex(r.from_point);
             j["to_point"] = Hex(r.to_point);
@@ -214,7 +235,13 @@ Json RecordDescriber::Describe(const Record& record) {
           Flags(j, "flags", r.flags, RayFlagNames(r.flags));
           j["time"] = Time(r.time);
           j["offset_xyz"] = Array(r.offset);
-          j["values"] = HexArray(r.values);
+          if (reference_engine_) {
+            j["double_differences"] = r.values[0];
+            j["reference_satellite"] = r.values[1];
+            j["position_rms_mm"] = r.values[2];
+          } else {
+            j["values"] = HexArray(r.values);
+          }
           j["hdop"] = F(r.hdop);
           j["satellites"] = r.satellites;
         } else if constexpr (std::is_same_v<T, PlotLineRec>) {

@@ -1,0 +1,304 @@
+// The survey report (vox_survey_report, voxreport, and voxdump's names of the engine's values):
+// on simulated surveys run through voxrun with the reference engines, checked against the
+// simulator's truth and against PROJ's own conversions (cs2cs, cct) rather than our geodesy;
+// and on result files written here, for what only the reference engines' files carry and for
+// files that are no whole result file.
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "result_test_util.h"
+#include "results/occupation_record.h"
+#include "results/result_file.h"
+#include "results/result_functions.h"
+#include "support/process.h"
+#include "survey.h"
+#include "survey_report.h"
+
+namespace vox {
+namespace {
+
+using Json = nlohmann::json;
+namespace report = tools::report;
+using test::RunCommand;
+
+std::string Quoted(const std::string& s) {
+  return "'" + s + "'";
+}
+
+// The whitespace-separated numbers of each line of a command's output.
+std::vector<std::vector<double>> Table(const std::string& command) {
+  int status = 0;
+  std::istringstream lines(RunCommand(command, status));
+  EXPECT_EQ(status, 0) << command;
+  std::vector<std::vector<double>> rows;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    rows.emplace_back();
+    for (double v; fields >> v;)
+      rows.back().push_back(v);
+  }
+  return rows;
+}
+
+// East/north/up of Earth-centred points in the local frame at origin, by PROJ.
+std::vector<std::vector<double>> ProjEnu(const voxeng::Vec3& origin,
+                                         const std::vector<voxeng::Vec3>& points,
+                                         const std::string& folder) {
+  std::ofstream in(folder + "/enu.txt");
+  in.precision(12);
+  for (const auto& p : points)
+    in << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+  in.close();
+  char command[400];
+  std::snprintf(command, sizeof command,
+                "cct -d 6 +proj=topocentric +ellps=WGS84 +X_0=%.6f +Y_0=%.6f +Z_0=%.6f '%s'",
+                origin[0], origin[1], origin[2], (folder + "/enu.txt").c_str());
+  return Table(command);
+}
+
+voxeng::Vec3 At(const Json& j) {
+  return {j["x"].get<double>(), j["y"].get<double>(), j["z"].get<double>()};
+}
+
+Json ReadJson(const std::string& path) {
+  return Json::parse(test::ReadFile(path));
+}
+
+// The data lines of a position file, split into their fields.
+std::vector<std::vector<std::string>> PosRows(const std::string& path) {
+  std::vector<std::vector<std::string>> rows;
+  for (const std::string& line : test::FileLines(path)) {
+    if (line.empty() || line[0] == '%') continue;
+    std::istringstream fields(line);
+    rows.emplace_back();
+    for (std::string f; fields >> f;)
+      rows.back().push_back(f);
+  }
+  return rows;
+}
+
+class SurveyReportRun : public ::testing::Test {
+ protected:
+  // Simulates a survey, runs its job through voxrun and writes every report file.
+  void Run(double duration, double interval, int job_type) {
+    voxsim::SurveyOptions o;
+    o.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
+    o.duration = duration, o.interval = interval, o.job_type = job_type;
+    o.folder = folder_;
+    survey_ = voxsim::MakeSurvey(o);
+    ASSERT_EQ(voxsim::WriteSurvey(survey_), "");
+    ASSERT_EQ(test::RunVoxrun(folder_ + "/survey.job"), 0);
+    std::ostringstream text;
+    ASSERT_EQ(report::WriteAll(folder_ + "/result.bin", folder_ + "/survey.job", stem_, text), "");
+    text_ = text.str();
+    json_ = ReadJson(stem_ + ".json");
+  }
+
+  void ExpectFilesParse(size_t features) {
+    const Json geo = ReadJson(stem_ + ".geojson");
+    EXPECT_EQ(geo["type"], "FeatureCollection");
+    EXPECT_EQ(geo["features"].size(), features);
+    tinyxml2::XMLDocument kml;
+    ASSERT_EQ(kml.LoadFile((stem_ + ".kml").c_str()), tinyxml2::XML_SUCCESS);
+    size_t placemarks = 0;
+    const auto* document = kml.FirstChildElement("kml")->FirstChildElement("Document");
+    for (auto* p = document->FirstChildElement("Placemark"); p; p = p->NextSiblingElement())
+      ++placemarks;
+    EXPECT_EQ(placemarks, features);
+    const auto csv = test::FileLines(stem_ + ".csv");
+    for (const std::string& line : csv)
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 18) << line;
+  }
+
+  test::ScratchDir scratch_;
+  std::string folder_ = scratch_.path().string();
+  std::string stem_ = folder_ + "/report";
+  voxsim::Survey survey_;
+  std::string text_;
+  Json json_;
+};
+
+TEST_F(SurveyReportRun, StaticVectorAgreesWithTheTruthAndWithProj) {
+  Run(1800, 10, 1);
+  EXPECT_NE(text_.find("vector 1: BASE -> ROVER, fixed"), std::string::npos) << text_;
+  const Json& v = json_["vectors"][0];
+  EXPECT_EQ(v["status"], "fixed");
+  const voxeng::Vec3 truth = voxeng::operator-(survey_.rover.mark, survey_.base.mark);
+  EXPECT_NEAR(v["length"].get<double>(), voxeng::Norm(truth), 0.02);
+
+  // East/north/up: the truth's within the vector's accuracy, our rover's to 0.1 mm.
+  const auto enu = ProjEnu(survey_.base.mark, {survey_.rover.mark, At(v["rover"])}, folder_);
+  ASSERT_EQ(enu.size(), 2u);
+  const char* axes[3] = {"east", "north", "up"};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(v[axes[c]].get<double>(), enu[0][c], 0.02) << axes[c];
+    EXPECT_NEAR(v[axes[c]].get<double>(), enu[1][c], 1e-4) << axes[c];
+  }
+
+  // Latitude, longitude and height of both points as PROJ computes them, and the
+  // degrees-minutes-seconds text that says the same angle.
+  ASSERT_EQ(json_["points"].size(), 2u);
+  for (const Json& p : json_["points"]) {
+    char command[200];
+    std::snprintf(command, sizeof command,
+                  "echo %.6f %.6f %.6f | cs2cs -f %%.11f EPSG:4978 EPSG:4979", p["x"].get<double>(),
+                  p["y"].get<double>(), p["z"].get<double>());
+    const auto llh = Table(command);
+    ASSERT_EQ(llh.size(), 1u);
+    EXPECT_NEAR(p["lat"].get<double>(), llh[0][0], 1e-9);
+    EXPECT_NEAR(p["lon"].get<double>(), llh[0][1], 1e-9);
+    EXPECT_NEAR(p["height"].get<double>(), llh[0][2], 1e-4);
+    unsigned d, m;
+    double s;
+    ASSERT_EQ(std::sscanf(p["lat_dms"].get<std::string>().c_str(), "%u\u00B0%u'%lf\"N", &d, &m, &s),
+              3);
+    EXPECT_NEAR(d + m / 60.0 + s / 3600.0, llh[0][0], 1e-8);
+  }
+  EXPECT_EQ(json_["points"][0]["source"], "known");
+  EXPECT_EQ(json_["points"][1]["source"], "vector");
+
+  // Position file: the rover (fixed) and the three navigation positions (single), with the
+  // fifteen fields of the layout.
+  const auto rows = PosRows(stem_ + ".pos");
+  ASSERT_EQ(rows.size(), 4u);
+  size_t fixed = 0;
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 15u);
+    if (row[5] != "1") continue;
+    ++fixed;
+    EXPECT_NEAR(std::stod(row[2]), v["rover"]["lat"].get<double>(), 1e-9);
+  }
+  EXPECT_EQ(fixed, 1u);
+  ExpectFilesParse(3);  // two points, one vector
+}
+
+TEST_F(SurveyReportRun, FanRaysAndTheirSpreadAgreeWithTheTruthTrack) {
+  Run(600, 5, 2);
+  const Json& fan = json_["fans"][0];
+  ASSERT_EQ(fan["rays"].get<size_t>(), survey_.EpochCount());
+  EXPECT_EQ(fan["fixed"], fan["rays"]);
+  // The spread of the rays is the spread of the simulated track, computed by PROJ.
+  std::vector<voxeng::Vec3> track;
+  for (size_t k = 0; k < survey_.EpochCount(); ++k)
+    track.push_back(survey_.KinematicAt(survey_.EpochTime(k)));
+  const voxeng::Vec3 base = At(fan["base"]);
+  const auto enu = ProjEnu(base, track, folder_);
+  const char* axes[3] = {"east", "north", "up"};
+  for (int c = 0; c < 3; ++c) {
+    double sum = 0, square = 0;
+    for (const auto& row : enu)
+      sum += row[c], square += row[c] * row[c];
+    const double n = static_cast<double>(enu.size());
+    EXPECT_NEAR(fan["spread"][axes[c]].get<double>(), std::sqrt(square / n - sum * sum / n / n),
+                0.05)
+        << axes[c];
+  }
+  size_t fixed_rows = 0;
+  for (const auto& row : PosRows(stem_ + ".pos"))
+    fixed_rows += row.at(5) == "1";
+  EXPECT_EQ(fixed_rows, survey_.EpochCount());
+  ExpectFilesParse(3);  // two points (the base known, the rover by navigation), one track
+}
+
+// A result file written here as a reference engine would, or as any other engine would.
+std::string WriteVectorFile(const std::string& name, bool reference_engine) {
+  const std::string path = test::TempPath(name);
+  TResultFile writer(path);
+  EXPECT_TRUE(writer.Open());
+  if (reference_engine) writer.WriteMessage("vox reference engine: kra_static.eng", VOX_MSG_INFO);
+  writer.WriteMessage("vector 1 (A - B): cycle slips", VOX_MSG_WARNING);
+  TPointItem a(1), b(2);
+  a.name = "A", b.name = "B";
+  TOccupItem oa(1), ob(2);
+  oa.SetPoint(&a), ob.SetPoint(&b);
+  TVectorItem vector(1, &a, &b);
+  TLock lock("solution");
+  vox_VectorResult vr{};
+  vr.solved = 1;
+  vr.base[0] = 4433794.0, vr.base[1] = 456061.0, vr.base[2] = 4547622.0;
+  vr.baseline[0] = 30.0, vr.baseline[1] = 40.0;
+  vr.solution_flags = VOX_FIX_FLOAT;
+  vr.stored_a[0] = 900, vr.stored_a[1] = 120, vr.stored_a[3] = 7;
+  vr.stored_b = 0.0125f, vr.stored_c = 2.5f;
+  vr.stored_d[0] = oa.id, vr.stored_d[1] = ob.id;
+  WriteOccupationRecord(writer, oa);
+  WriteOccupationRecord(writer, ob);
+  SetVectorResult(writer, &vector, 1, &vr, lock);
+  EXPECT_TRUE(writer.Close());
+  return path;
+}
+
+TEST(SurveyReport, EngineValuesOnlyFromFilesOfTheReferenceEngines) {
+  for (const bool reference : {true, false}) {
+    const std::string path = WriteVectorFile("vector.res", reference);
+    report::SurveyReport r;
+    std::string why;
+    ASSERT_EQ(report::ReadReport(path, "", r, why), report::ReadStatus::kWhole) << why;
+    ASSERT_EQ(r.vectors.size(), 1u);
+    const report::Vector& v = r.vectors[0];
+    EXPECT_EQ(std::tuple(v.status, v.length, r.warnings), std::tuple("float", 50.0, size_t{1}));
+    std::ostringstream text;
+    report::WriteText(r, text);
+    int status = 0;
+    const std::string dump =
+        RunCommand(Quoted(VOXDUMP_PATH) + " --kind 33 " + Quoted(path), status);
+    if (reference) {
+      // The engine's occupations name the vector's points; its values are read.
+      EXPECT_EQ(std::tuple(v.from, v.to), std::tuple("A", "B"));
+      EXPECT_EQ(std::tuple(*v.rms, *v.ratio, *v.epochs), std::tuple(0.0125f, 2.5f, 120u));
+      EXPECT_NE(text.str().find("rms 0.0125 m  ratio 2.5  epochs 120"), std::string::npos);
+      EXPECT_NE(dump.find("double_differences=900 common_epochs=120"), std::string::npos) << dump;
+      EXPECT_NE(dump.find("rms=0.0125 ratio=2.5"), std::string::npos) << dump;
+    } else {
+      EXPECT_FALSE(v.rms || v.ratio || v.epochs);
+      EXPECT_NE(text.str().find("not interpreted"), std::string::npos);
+      EXPECT_NE(dump.find("stored_a=(900, 120, 0, 7) stored_b=0.0125"), std::string::npos) << dump;
+    }
+  }
+}
+
+TEST(Voxreport, ExitCodesForFilesThatAreNoWholeResultFile) {
+  const std::string whole = WriteVectorFile("whole.res", true);
+  const auto bytes = test::ReadBytes(whole);
+  const std::string cut = test::TempPath("cut.res");
+  test::WriteBytes(cut, {bytes.begin(), bytes.end() - 3});
+  const std::string empty = test::WriteFile(test::TempPath("empty.res"), "");
+  const std::string folder = std::filesystem::path(whole).parent_path().string();
+  struct Case {
+    std::string arguments;
+    int code;
+    const char* output;  // what the standard output holds
+  } cases[] = {
+      {Quoted(whole), 0, "vector 1: A -> B, float"},
+      {Quoted(cut), 2, "vector 1: A -> B, float"},  // the report of what came before
+      {Quoted(empty), 3, ""},
+      {"/dev/zero", 3, ""},
+      {Quoted(folder), 4, ""},
+      {Quoted(folder + "/missing.res"), 4, ""},
+      {Quoted(whole) + " --job " + Quoted(folder + "/missing.job"), 5, "vector 1"},
+      {Quoted(whole) + " -o " + Quoted(folder + "/no/such/folder.txt"), 6, ""},
+      {Quoted(whole) + " --json --kml", 64, ""},
+      {"", 64, ""},
+  };
+  for (const Case& c : cases) {
+    int status = 0;
+    const std::string out = RunCommand("ulimit -v 100000; timeout 10 " + Quoted(VOXREPORT_PATH) +
+                                           " " + c.arguments + " 2>/dev/null",
+                                       status);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.arguments;
+    EXPECT_NE(out.find(c.output), std::string::npos) << c.arguments << "\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace vox
