@@ -342,13 +342,18 @@ std::vector<std::vector<SatGeometry>> SessionGeometry(std::span<const DdEpoch> e
   else
     for (size_t k = 0; k < epochs.size(); ++k)
       body(k);
+  if (o.progress && *o.progress) (*o.progress)(epochs.size());
   return out;
 }
 
 size_t ForEpochChunks(size_t epoch_count, const DdOptions& o,
                       const std::function<void(size_t chunk, size_t from, size_t to)>& body) {
   const size_t chunks = ChunkCount(epoch_count);
-  auto run = [&](size_t c) { body(c, epoch_count * c / chunks, epoch_count * (c + 1) / chunks); };
+  auto run = [&](size_t c) {
+    const size_t from = epoch_count * c / chunks, to = epoch_count * (c + 1) / chunks;
+    body(c, from, to);
+    if (o.progress && *o.progress) (*o.progress)(to - from);
+  };
   if (o.parallel && *o.parallel && chunks > 1)
     (*o.parallel)(chunks, run);
   else

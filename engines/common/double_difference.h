@@ -58,6 +58,9 @@ enum class Signal { kL1 = 0, kL2 = 1, kIonoFree = 2, kL5 = 3 };
 
 // Runs body(0) .. body(count - 1), possibly on several threads; returns when all are done.
 using ParallelFor = std::function<void(size_t count, const std::function<void(size_t)>& body)>;
+// Told the number of epochs each pass of an estimator has just handled (from the thread that
+// handled them): the engines turn the sum into their progress.
+using EpochsDone = std::function<void(size_t epochs)>;
 
 struct DdOptions {
   double elevation_mask = 15.0 * kDeg;
@@ -70,6 +73,7 @@ struct DdOptions {
   bool estimate_zenith = false;           // a relative zenith delay of the rover as unknown 3
   int iterations = 4;                     // relinearisations of the rover position
   const ParallelFor* parallel = nullptr;  // epoch work over threads; null: the caller's
+  const EpochsDone* progress = nullptr;   // null: nobody counts
 };
 
 // Beyond this length the ionosphere no longer cancels between the receivers.

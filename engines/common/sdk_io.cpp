@@ -78,8 +78,8 @@ void Reporter::Message(uint32_t kind, const std::string& text) const {
   if (context_ && context_->message) context_->message(context_->writer, kind, text.c_str());
 }
 
-void Reporter::Progress(int percent) {
-  if (percent == last_percent_ || !context_ || !context_->progress) return;
+void Reporter::Progress(int percent, bool again) {
+  if ((percent == last_percent_ && !again) || !context_ || !context_->progress) return;
   last_percent_ = percent;
   context_->progress(context_->writer, percent);
 }

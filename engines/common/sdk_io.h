@@ -40,8 +40,9 @@ class Reporter {
  public:
   explicit Reporter(const vox_ThreadContext* context) : context_(context) {}
   void Message(uint32_t kind, const std::string& text) const;
-  // Reports percent (0 to 100) when it changed; vox checks for a stop request inside.
-  void Progress(int percent);
+  // Reports percent when it changed (or, with `again`, in any case: vox checks for a stop
+  // request inside every report).
+  void Progress(int percent, bool again = false);
   const vox_ThreadContext* context() const { return context_; }
   void* writer() const { return context_ ? context_->writer : nullptr; }
 

@@ -29,6 +29,7 @@
 #include "dop.h"
 #include "iono_check.h"
 #include "session.h"
+#include "step_progress.h"
 #include "work_pool.h"
 
 namespace {
@@ -81,9 +82,10 @@ struct RayCount {
 
 class FanSolver {
  public:
-  FanSolver(const Fan& f, io::Reporter& report, int done, int total, unsigned threads)
-      : f_(f), report_(report), done_(done), total_(total), pool_(report.context(), threads) {
+  FanSolver(const Fan& f, io::Reporter& report, const EpochsDone& progress, unsigned threads)
+      : f_(f), report_(report), progress_(progress), pool_(report.context(), threads) {
     options_.parallel = &pool_.parallel();
+    options_.progress = &progress;
   }
 
   bool Run() {
@@ -121,13 +123,10 @@ class FanSolver {
     if (!base) return Fail("no position for the base point");
     const std::vector<DdEpoch> epochs = io::PairEpochs(base_epochs, rover_epochs, eph_, &others_);
     if (epochs.empty()) return Fail("no common epochs with satellites and ephemerides");
-    Progress(20);
     return Solve(*base, epochs);
   }
 
  private:
-  void Progress(int percent) { report_.Progress((done_ * 100 + percent) / std::max(total_, 1)); }
-
   bool Fail(const std::string& why) {
     report_.Message(kWarning, Label(f_) + ": no solution: " + why);
     vox_FanResult r;
@@ -177,7 +176,6 @@ class FanSolver {
     if (g_stop.Requested()) return Fail("stopped on request");
     ChooseSignals(epochs, code, approx);
     if (code_ok == 0) return Fail("too few satellites in common at every epoch");
-    Progress(50);
     KinematicSolution phase =
         SolveKinematicPhase(epochs, base_antenna, approx, options_, params_.min_ratio);
     DdOptions three = options_;
@@ -191,7 +189,6 @@ class FanSolver {
       }
     }
     if (g_stop.Requested()) return Fail("stopped on request");
-    Progress(80);
 
     vox_FanResult result;
     std::memset(&result, 0, sizeof result);
@@ -282,7 +279,7 @@ class FanSolver {
       ray.hdop = static_cast<float>(Hdop(antenna, sats, 0.0));
       ray.satellites = static_cast<uint32_t>(epochs[k].sats.size());
       vox_SetNextRayEx(report_.writer(), rays, &ray);
-      if (k % 64 == 0) Progress(80 + static_cast<int>(k * 20 / std::max<size_t>(epochs.size(), 1)));
+      if (k % 64 == 63) progress_(64);
     }
     vox_CloseRayStream(rays);
     return count;
@@ -290,7 +287,7 @@ class FanSolver {
 
   const Fan& f_;
   io::Reporter& report_;
-  int done_, total_;
+  const EpochsDone& progress_;
   io::Occupation base_, rover_;
   TimeMs from_{}, to_{};
   io::Ephemerides eph_;
@@ -302,6 +299,26 @@ class FanSolver {
   std::string long_reason_;  // why the ionosphere keeps the fan float
 };
 
+// The passes the estimators make over a fan's epochs, as measured on long sessions (code
+// positions, the geometry, the float and fixed phase solutions, the rays).
+constexpr double kPassesPerFan = 23.0;
+
+// The work a fan is expected to take: the epochs of its rover.
+double ExpectedWork(const Fan& f) {
+  const uint32_t interval_ms = ItemDdParams(vox_GetFanProperty, f.id).interval_ms;
+  double epochs = 0;
+  if (void* stream = vox_OpenROccupStream(f.id, 0)) {
+    vox_ROccupData r;
+    while (vox_GetNextROccup(stream, &r)) {
+      const auto o = io::GetOccupation(r.occupation_id);
+      if (o && (f.base_point == 0 || o->point_id != f.base_point))
+        epochs = std::max(epochs, io::EpochsAtInterval(*o, interval_ms));
+    }
+    vox_CloseROccupStream(stream);
+  }
+  return kPassesPerFan * epochs;
+}
+
 uint32_t RunGroup(vox_ThreadContext* context, unsigned threads) {
   g_stop.Clear();
   io::Reporter report(context);
@@ -311,21 +328,27 @@ uint32_t RunGroup(vox_ThreadContext* context, unsigned threads) {
     report.Progress(100);
     return 1;
   }
-  const int total = static_cast<int>(fans.size());
-  for (int k = 0; k < total && !g_stop.Requested(); ++k) {
+  // The fans' units come last in the job's progress, after the occupations' and the vectors'.
+  const io::JobUnits units = io::CountJobUnits();
+  std::vector<double> expected;
+  for (const Fan& f : fans)
+    expected.push_back(ExpectedWork(f));
+  io::StepProgress progress(report, units.occupations + units.vectors, units.fans, expected);
+  for (size_t k = 0; k < fans.size() && !g_stop.Requested(); ++k) {
     try {
-      FanSolver(fans[k], report, k, total, threads).Run();
+      FanSolver(fans[k], report, progress.Counter(k), threads).Run();
     } catch (const std::exception& e) {
       report.Message(kError, Label(fans[k]) + ": no solution: " + e.what());
     } catch (...) {
       report.Message(kError, Label(fans[k]) + ": no solution: internal failure");
     }
+    progress.Finish(k);
   }
   if (g_stop.Requested()) {
     report.Message(kWarning, "kinematic engine: stopped on request");
     return 1;
   }
-  report.Progress(100);
+  progress.Report();
   return 1;
 }
 

@@ -239,9 +239,30 @@ void PlotResiduals(void* writer, const std::vector<EpochFix>& fixes) {
   vox_ClosePlotStream(plot);
 }
 
+// What a report of this occupation's progress starts from. vox turns a report through the
+// task's own writer into (units done * 100 + percent) / all units, one unit per occupation,
+// vector and fan, and counts no unit done for an occupation: on the job thread the percent
+// carries the occupations before this one, so the bar moves through all of them. A thread of
+// vox's own counts by itself (0 to 100 each).
+int ProgressBase(const vox_ThreadContext* context) {
+  if (context == nullptr || (context->flags & VOX_CONTEXT_OWN_THREAD) != 0) return 0;
+  int before = 0;
+  if (void* stream = vox_OpenSolOccupStream()) {
+    vox_OccupationData d;
+    std::memset(&d, 0, sizeof d);
+    while (vox_GetNextSolOccup(stream, &d) && vox_ItemNumber(VOX_TAG_OCCUPATION, d.id) !=
+                                                  vox_ItemNumber(VOX_TAG_OCCUPATION, context->id)) {
+      ++before;
+      std::memset(&d, 0, sizeof d);
+    }
+    vox_CloseSolOccupStream(stream);
+  }
+  return before * 100;
+}
+
 void NoPosition(io::Reporter& report, const io::Occupation& o, const std::string& why) {
   report.Message(kWarning, Label(o) + why + "; no navigation position");
-  report.Progress(100);
+  report.Progress(ProgressBase(report.context()) + 100);
 }
 
 // What one chunk of epochs gave in one pass.
@@ -277,7 +298,8 @@ class OccupationFilter {
  public:
   OccupationFilter(const io::Occupation& o, const io::BroadcastStore& store,
                    const io::PreciseStore& precise, io::Reporter& report, unsigned threads)
-      : o_(o),
+      : progress_base_(ProgressBase(report.context())),
+        o_(o),
         store_(store),
         precise_(precise),
         report_(report),
@@ -339,9 +361,11 @@ class OccupationFilter {
   void Progress() {
     const uint64_t done = done_.fetch_add(1) + 1;
     if (o_.epochs != 0 && std::this_thread::get_id() == caller_)
-      report_.Progress(static_cast<int>(std::min<uint64_t>(99, done * 50 / o_.epochs)));
+      report_.Progress(progress_base_ +
+                       static_cast<int>(std::min<uint64_t>(99, done * 50 / o_.epochs)));
   }
 
+  const int progress_base_;
   const io::Occupation& o_;
   const io::BroadcastStore& store_;
   const io::PreciseStore& precise_;
@@ -441,7 +465,7 @@ void ProcessOccupation(const vox_ThreadContext* context) {
                 fixes.size(), epochs, mean.kept, excluded, options.elevation_mask / kDeg, mark[0],
                 mark[1], mark[2], std::sqrt(cov(0, 0)), std::sqrt(cov(1, 1)), std::sqrt(cov(2, 2)));
   report.Message(kInfo, Label(o) + text + ThreadSplit(filter));
-  report.Progress(100);
+  report.Progress(ProgressBase(report.context()) + 100);
 }
 
 }  // namespace

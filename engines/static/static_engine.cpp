@@ -19,6 +19,7 @@
 // read before they start and shared read-only, the next vector is taken with an atomic index.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "dd_params.h"
 #include "iono_check.h"
 #include "session.h"
+#include "step_progress.h"
 #include "troposphere_refine.h"
 #include "work_pool.h"
 
@@ -101,9 +103,11 @@ double Rms(const SymMatrix& cov) {
 
 class VectorSolver {
  public:
-  VectorSolver(const Vector& v, io::Reporter& report, unsigned epoch_threads)
+  VectorSolver(const Vector& v, io::Reporter& report, unsigned epoch_threads,
+               const EpochsDone& progress)
       : v_(v), report_(report), pool_(report.context(), epoch_threads) {
     options_.parallel = &pool_.parallel();
+    options_.progress = &progress;
   }
 
   // Solves and stores the vector; false (with a message saying why) when it has no solution.
@@ -140,7 +144,6 @@ class VectorSolver {
     if (!base) return Fail("no position for the base point");
     const std::vector<DdEpoch> epochs = io::PairEpochs(base_epochs, rover_epochs, eph_, &others_);
     if (epochs.empty()) return Fail("no common epochs with satellites and ephemerides");
-    report_.Progress(30);
     return Solve(*base, epochs);
   }
 
@@ -195,7 +198,6 @@ class VectorSolver {
     const BaselineSolution code = SolveCodeBaseline(epochs, base_antenna, start, options_);
     if (!code.ok) return Fail("too few satellites in common for a code solution");
     if (g_stop.Requested()) return Fail("stopped on request");
-    report_.Progress(60);
     ChooseSignals(epochs, base_antenna, code.rover);
     BaselineSolution best = code;
     uint32_t kind = kCode;
@@ -236,7 +238,6 @@ class VectorSolver {
       kind = phase.fixed ? kFixed : kFloat;
     }
     if (!phase.fixed) why_not_fixed_ = phase.ok ? phase.why_not_fixed : "no carrier-phase solution";
-    report_.Progress(95);
     Store(base, best, kind, epochs);
     return true;
   }
@@ -354,23 +355,67 @@ class VectorSolver {
   std::string why_not_fixed_;
 };
 
-// Solves vectors taken one by one from the shared index until none is left; reports the
-// part of its expected share done as this worker's progress.
+// The passes the estimators make over a vector's epochs, as measured on long sessions (the
+// code iterations, the float and fixed phase adjustments, the zenith-delay refinement).
+constexpr double kPassesPerVector = 16.0;
+
+// The work a vector is expected to take: the epochs of the shorter of its two ends.
+double ExpectedWork(const Vector& v) {
+  std::vector<io::Occupation> on[2];
+  Occupations(v, on);
+  const uint32_t interval_ms = ItemDdParams(vox_GetVectorProperty, v.id).interval_ms;
+  double epochs[2] = {0, 0};
+  for (int k = 0; k < 2; ++k)
+    for (const io::Occupation& o : on[k])
+      epochs[k] = std::max(epochs[k], io::EpochsAtInterval(o, interval_ms));
+  return kPassesPerVector * std::min(epochs[0], epochs[1]);
+}
+
+// Solves vectors taken one by one from the shared index until none is left.
 void Work(const std::vector<Vector>& vectors, std::atomic<size_t>& next, io::Reporter& report,
-          size_t share, unsigned epoch_threads) {
-  size_t done = 0;
+          io::StepProgress& progress, unsigned epoch_threads) {
   for (size_t k; !g_stop.Requested() && (k = next.fetch_add(1)) < vectors.size();) {
     try {
-      VectorSolver(vectors[k], report, epoch_threads).Run();
+      VectorSolver(vectors[k], report, epoch_threads, progress.Counter(k)).Run();
     } catch (const std::exception& e) {
       report.Message(kError, Label(vectors[k]) + ": no solution: " + e.what());
     } catch (...) {
       report.Message(kError, Label(vectors[k]) + ": no solution: internal failure");
     }
-    ++done;
-    report.Progress(
-        static_cast<int>(std::min<size_t>(100, done * 100 / std::max<size_t>(share, 1))));
+    progress.Finish(k);
   }
+}
+
+// Runs Work on `threads` threads of the engine's own, each with a result writer of its own;
+// the calling thread reports the progress meanwhile (through the task's writer, which is its
+// own). False when no thread could be started.
+bool WorkOnThreads(const std::vector<Vector>& vectors, std::atomic<size_t>& next,
+                   const vox_ThreadContext& context, io::StepProgress& progress, uint32_t threads,
+                   unsigned epoch_threads) {
+  std::atomic<uint32_t> running{0};
+  std::vector<std::thread> pool;
+  for (uint32_t t = 0; t < threads; ++t) {
+    try {
+      ++running;
+      pool.emplace_back([&, base = context]() mutable {
+        vox_InitNewThread(&base);
+        io::Reporter own(&base);
+        Work(vectors, next, own, progress, epoch_threads);
+        vox_DeleteThread(&base);
+        --running;
+      });
+    } catch (...) {
+      --running;
+      break;  // no more threads: those started do the rest
+    }
+  }
+  while (running.load() > 0) {
+    progress.Report(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  for (auto& t : pool)
+    t.join();
+  return !pool.empty();
 }
 
 uint32_t RunGroup(vox_ThreadContext* context, uint32_t threads) {
@@ -382,39 +427,25 @@ uint32_t RunGroup(vox_ThreadContext* context, uint32_t threads) {
     report.Progress(100);
     return 1;
   }
+  // The vectors' units follow the occupations' (the raw filter's) in the job's progress.
+  const io::JobUnits units = io::CountJobUnits();
+  std::vector<double> expected;
+  for (const Vector& v : vectors)
+    expected.push_back(ExpectedWork(v));
+  io::StepProgress progress(report, units.occupations, units.vectors, expected);
   std::atomic<size_t> next{0};
   // The threads go to the vectors first; with fewer vectors than threads, each vector's
   // epoch work takes the rest.
   const uint32_t all = std::max<uint32_t>(threads, 1);
   threads = std::clamp<uint32_t>(all, 1, static_cast<uint32_t>(vectors.size()));
   const unsigned epoch_threads = std::max<uint32_t>(1, all / threads);
-  if (threads == 1) {
-    // On the caller's thread and writer the progress is the share of vectors done.
-    Work(vectors, next, report, vectors.size(), epoch_threads);
-  } else {
-    const size_t share = (vectors.size() + threads - 1) / threads;
-    std::vector<std::thread> pool;
-    for (uint32_t t = 0; t < threads; ++t) {
-      try {
-        pool.emplace_back([&, base = *context]() mutable {
-          vox_InitNewThread(&base);
-          io::Reporter own(&base);
-          Work(vectors, next, own, share, epoch_threads);
-          vox_DeleteThread(&base);
-        });
-      } catch (...) {
-        break;  // no more threads: those started (or the caller) do the rest
-      }
-    }
-    for (auto& t : pool)
-      t.join();
-    if (pool.empty()) Work(vectors, next, report, vectors.size(), epoch_threads);
-  }
+  if (threads == 1 || !WorkOnThreads(vectors, next, *context, progress, threads, epoch_threads))
+    Work(vectors, next, report, progress, epoch_threads);
   if (g_stop.Requested()) {
     report.Message(kWarning, "static engine: stopped on request");
     return 1;
   }
-  report.Progress(100);
+  progress.Report();
   return 1;
 }
 

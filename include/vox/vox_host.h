@@ -122,7 +122,8 @@ VOX_API vox_ControlHandle RunProcessWithVariables(const char* job_path,
  * exit code the run would end with at the steps checked: 0 when the job can run. It reads
  * the file and substitutes the run variables (5), parses it and loads the engines (6),
  * refuses outputs that name an input or one another and probes the result path as a run
- * claims it: the folder must exist and be writable, no other run may hold it (7), opens and
+ * claims it: the folder must exist and be writable, no other run may hold it (7; an NMEA
+ * output whose folder is missing gets a warning, as the run only notes it), opens and
  * scans every data file (8), and loads the raw filter (6); the trusted-folder rule applies to
  * every library. The engines and the raw filter are unloaded again; no engine processes
  * anything, no result, NMEA or temporary file is written (the result's lock file is made and

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/engine.h"
+#include "platform/file_system.h"
 #include "run/data_preparation.h"
 #include "run/engine_steps.h"
 #include "run/job_parse.h"
@@ -27,6 +28,17 @@ class CurrentTaskScope {
   CurrentTaskScope& operator=(const CurrentTaskScope&) = delete;
 };
 
+// An NMEA output whose folder is missing: the run goes on without it, and only an error
+// message in the result file says so.
+void CheckNmeaFolder(const std::string& path, const char* section, uint32_t number,
+                     JobCheck& check) {
+  const size_t separator = path.find_last_of("\\/");
+  if (path.empty() || separator == std::string::npos) return;
+  if (platform::Files().IsFolder(path.substr(0, separator + 1))) return;
+  check.Warn("NMEA output of [" + std::string(section) + std::to_string(number) + "] '" + path +
+             "': its folder does not exist; the run will leave an error message instead");
+}
+
 void CheckTask(TTask& task, const TRunContext& context, JobCheck& check) {
   const Status parsed =
       ParseJobIntoTask(task, context.job_text, context.job_path, context.cpu_count);
@@ -44,6 +56,11 @@ void CheckTask(TTask& task, const TRunContext& context, JobCheck& check) {
   check.Fail(kExitResultFileFailed, CheckOutputPaths(task.job, context.job_path));
   check.Fail(kExitResultFileFailed,
              task.result_file.Probe().About("result file '" + result_path + "'"));
+
+  for (const TOccupItem& occupation : task.job.occupations)
+    CheckNmeaFolder(occupation.nmea_path, "OCCUP:", occupation.id - kOccupTag, check);
+  for (const TFanItem& fan : task.job.fans)
+    CheckNmeaFolder(fan.nmea_path, "FAN:", fan.id - kFanTag, check);
 
   std::vector<std::string> data_warnings;
   const Status prepared = PrepareData(task, &data_warnings);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,11 +30,17 @@ struct HostState {
   std::atomic<vox_ControlHandle> handle{nullptr};
   std::atomic<uint32_t> break_at{0};  // progress at which to send a break; 0: never
   std::atomic<bool> break_sent{false};
+  std::mutex progress_lock;
+  std::vector<uint32_t> progress;  // every value the host was told, in order
 };
 HostState g_host;
 
 void VOX_CALL OnHostEvent(void*, uint32_t code, uint32_t value) {
   if (code == VOX_CALLBACK_EXIT_CODE) g_host.exit_code.store(value);
+  if (code == VOX_CALLBACK_PROGRESS) {
+    std::lock_guard<std::mutex> lock(g_host.progress_lock);
+    g_host.progress.push_back(value);
+  }
   if (code == VOX_CALLBACK_PROGRESS && g_host.break_at.load() != 0 &&
       value >= g_host.break_at.load() && !g_host.break_sent.exchange(true)) {
     if (vox_ControlHandle h = g_host.handle.load()) SendEngineControl(h, VOX_CMD_BREAK, 0);
@@ -72,6 +79,7 @@ class ReferenceJobs : public ::testing::Test {
     g_host.break_sent.store(false);
     g_host.break_at.store(break_at);
     g_host.handle.store(nullptr);
+    g_host.progress.clear();
     const std::string job = folder_ + "/survey.job";
     vox_ControlHandle h = RunProcess(job.c_str());
     Outcome out;
@@ -120,6 +128,22 @@ TEST_F(ReferenceJobs, StaticJobFindsTheEnginesByDefaultName) {
   EXPECT_NE(report.str().find("truth BASE -> ROVER: difference 0.0"), std::string::npos);
   EXPECT_NE(report.str().find("occupation 1 (BASE): navigation position"), std::string::npos);
   EXPECT_NE(report.str().find("none.gga: not written"), std::string::npos);
+
+  // The bar moves through the raw filter's units (3 occupations of 5 units) and the vector's
+  // (60 to 80) in small steps, never back. The callback is set once the job runs, so the
+  // first values may be missed.
+  std::unique_lock<std::mutex> lock(g_host.progress_lock);
+  const std::vector<uint32_t> progress = g_host.progress;
+  lock.unlock();
+  ASSERT_FALSE(progress.empty());
+  uint32_t last = progress[0], largest_step = 0;
+  for (size_t k = 1; k < progress.size(); ++k) {
+    EXPECT_GT(progress[k], last);
+    if (last < 80) largest_step = std::max(largest_step, progress[k] - last);
+    last = progress[k];
+  }
+  EXPECT_GE(last, 80u);
+  EXPECT_LE(largest_step, 5u) << ::testing::PrintToString(progress);
 }
 
 TEST_F(ReferenceJobs, KinematicJobWritesRaysAndTheirNmea) {

@@ -67,6 +67,12 @@ TEST_F(JobCheckTest, VoxrunCheckPrintsEveryDiagnosticAndExitsWithTheRunsCodeWrit
        {"voxrun: engine 'nowhere/x.eng': not found",
         "warning: " + job + " line 5: EnginePath=nowhere/x.eng in [JOB]: no such file"}},
       {"--check",
+       kEngines + "NumOccups=1\n[OCCUP:1]\nGGAPath=no/o.nmea\n",
+       0,
+       {"warning: NMEA output of [OCCUP:1] '" + scratch_.File("no/o.nmea") +
+            "': its folder does not exist",
+        "check: exit code 0"}},
+      {"--check",
        kEngines + "NumFiles=1\n[FILE:1]\nName=c.res\n",
        7,
        {"error: result file '" + scratch_.File("c.res") + "' would overwrite the data file of",
