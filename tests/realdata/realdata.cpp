@@ -60,10 +60,15 @@ std::string EvalDir() {
 }
 
 ToolRun RunVoxraw(const std::vector<std::string>& args, const std::string& scratch) {
-  std::string command = Quote(VOXRAW_PATH);
+  return RunTool(VOXRAW_PATH, args, scratch);
+}
+
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
+                const std::string& scratch) {
+  std::string command = Quote(program);
   for (const std::string& a : args)
     command += " " + Quote(a);
-  const std::string out = scratch + "/voxraw.out", err = scratch + "/voxraw.err";
+  const std::string out = scratch + "/tool.out", err = scratch + "/tool.err";
   command += " >" + Quote(out) + " 2>" + Quote(err);
   ToolRun r;
   const int status = std::system(command.c_str());

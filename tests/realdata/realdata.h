@@ -36,8 +36,11 @@ struct ToolRun {
   int exit_code = -1;
   std::string out, err;
 };
-// Runs voxraw with the arguments (each quoted for the shell), capturing its output.
+// Runs voxraw (or another program) with the arguments (each quoted for the shell), capturing
+// its output.
 ToolRun RunVoxraw(const std::vector<std::string>& args, const std::string& scratch);
+ToolRun RunTool(const std::string& program, const std::vector<std::string>& args,
+                const std::string& scratch);
 
 // A RINEX observation file (with navigation files and options) converted by voxraw
 // from-rinex, and scanned as data preparation would, with one occupation over it.

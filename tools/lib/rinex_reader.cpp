@@ -159,6 +159,15 @@ void ObsReader::HeaderLine(const std::string& line, int& pending_types, char& ty
     header_.receiver_number = Trim(Column(line, 0, 20));
     header_.receiver_type = Trim(Column(line, 20, 20));
     header_.receiver_version = Trim(Column(line, 40, 20));
+  } else if (label == "ANT # / TYPE") {
+    header_.antenna_number = Trim(Column(line, 0, 20));
+    header_.antenna_type = Trim(Column(line, 20, 20));
+  } else if (label == "ANTENNA: DELTA H/E/N") {
+    for (int i = 0; i < 3; ++i) {
+      const auto v = Number(Column(line, 14 * i, 14), ok);
+      if (!ok) Fail("unreadable ANTENNA: DELTA H/E/N");
+      header_.antenna_delta[i] = v.value_or(0);
+    }
   } else if (label == "APPROX POSITION XYZ") {
     std::array<double, 3> xyz{};
     for (int i = 0; i < 3; ++i) {

@@ -57,6 +57,10 @@ struct ObsHeader {
   std::string marker_name;
   std::string observer, agency;
   std::string receiver_number, receiver_type, receiver_version;
+  std::string antenna_number, antenna_type;  // the type with its radome, as the file has it
+  // ANTENNA: DELTA H/E/N: the antenna's height over the marker and its east and north
+  // eccentricities, metres (blank fields read 0).
+  std::array<double, 3> antenna_delta{};
   std::optional<std::array<double, 3>> approx_position;
   double interval = 0;                // seconds; 0 when the header does not say
   std::string time_system = "GPS";    // of TIME OF FIRST OBS: GPS, GLO, GAL, BDT, QZS

@@ -104,7 +104,7 @@ const char* kDescription =
     "  11  result file could not be completed\n"
     "  12  job done, the result file holds errors (0 with --allow-errors)\n"
     "   1  the job could not be started at all\n"
-    "  64  usage error: bad options or arguments\n"
+    "  64  usage error: bad options or arguments\n\n"
     "A job that failed before it could run (6 to 8) is checked again, to show the warnings of\n"
     "its job file (with its path and line) that may explain why.\n\n"
     "--check runs nothing: it reads the job, substitutes its variables, parses it, loads and\n"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace voxraw {
+namespace voxtools::rinex {
 
 class ConversionWarnings {
  public:
@@ -36,4 +36,4 @@ class ConversionWarnings {
   bool any_observation_ = false;
 };
 
-}  // namespace voxraw
+}  // namespace voxtools::rinex

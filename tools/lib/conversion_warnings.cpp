@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace voxraw {
+namespace voxtools::rinex {
 
 namespace {
 
@@ -91,4 +91,4 @@ std::vector<std::string> ConversionWarnings::Lines() const {
   return lines;
 }
 
-}  // namespace voxraw
+}  // namespace voxtools::rinex

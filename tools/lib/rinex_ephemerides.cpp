@@ -6,12 +6,9 @@
 
 #include "raw_fields.h"
 
-namespace voxraw {
+namespace voxtools::rinex {
 
 namespace {
-
-using namespace voxtools;
-using rinex::NavRecord;
 
 constexpr double kWeek = VOX_GPS_WEEK_SECONDS;
 
@@ -259,4 +256,4 @@ bool ConvertEphemeris(const NavRecord& r, RawWriter& w, std::optional<int> leap)
   return HasPlaceFor(r.system, r.message) && NavConverter(w, leap).Convert(r);
 }
 
-}  // namespace voxraw
+}  // namespace voxtools::rinex

@@ -9,7 +9,7 @@
 #include "raw_writer.h"
 #include "rinex_reader.h"
 
-namespace voxraw {
+namespace voxtools::rinex {
 
 // The system letter and number of our records for a RINEX satellite; nullopt for satellites
 // our records cannot carry.
@@ -22,7 +22,6 @@ bool HasPlaceFor(char system, const std::string& message);
 
 // Appends the record's ephemeris to w; false when our records cannot carry it. leap is GPS -
 // UTC for GLONASS times (nullopt: from the table of leap seconds).
-bool ConvertEphemeris(const voxtools::rinex::NavRecord& r, voxtools::RawWriter& w,
-                      std::optional<int> leap);
+bool ConvertEphemeris(const NavRecord& r, RawWriter& w, std::optional<int> leap);
 
-}  // namespace voxraw
+}  // namespace voxtools::rinex

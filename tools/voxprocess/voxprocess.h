@@ -1,0 +1,60 @@
+// voxprocess: from RINEX files to a survey report in one command (see main.cpp). Its exit
+// codes, and the steps that prepare the job.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "survey_job.h"
+
+namespace voxprocess {
+
+// Exit codes of voxprocess's own; the job's codes (5 to 11) pass through unchanged.
+constexpr int kNotStartedExitCode = 1;
+constexpr int kInputExitCode = 2;         // an input is missing or does not convert
+constexpr int kBasePositionExitCode = 3;  // the base has no usable position
+constexpr int kOutputExitCode = 4;        // the folder, the job file or the report not written
+constexpr int kResultHoldsErrorsExitCode = 12;
+constexpr int kUsageExitCode = 64;
+constexpr int kAbortExitCode = 130;
+
+struct Options {
+  voxtools::SurveyKind kind = voxtools::SurveyKind::kStatic;
+  std::string base;
+  std::string base_position, base_llh;  // "X,Y,Z" metres; "LAT,LON,H" degrees and metres
+  bool base_from_header = false;
+  std::vector<std::string> rovers, navs, sp3s;
+  std::string out_dir;
+};
+
+// A step's failure: the exit code and what to tell the user (file and reason).
+struct Failure {
+  int exit_code = 0;
+  std::string reason;
+};
+
+// Every input file exists and is a file.
+std::optional<Failure> CheckInputs(const Options& o);
+
+// Converts one RINEX observation file (with all navigation files) into a raw file of the
+// output folder under a name of its own, printing what the converter reports. The station
+// names its raw file relative to the folder; header receives the RINEX header.
+struct Converted {
+  voxtools::SurveyStation station;
+  std::optional<std::array<double, 3>> approx_position;
+};
+std::optional<Failure> ConvertStation(const Options& o, const std::string& obs,
+                                      std::vector<std::string>& used_names, Converted& out);
+
+// Copies each precise orbit file, decompressed, into the output folder (libvox reads plain
+// SP3 text); names receives their names relative to the folder.
+std::optional<Failure> CopyPreciseOrbits(const Options& o, std::vector<std::string>& used_names,
+                                         std::vector<std::string>& names);
+
+// The base's ECEF position from the options or, with --base-from-header, from its header.
+std::optional<Failure> BasePosition(const Options& o, const Converted& base,
+                                    std::array<double, 3>& xyz);
+
+}  // namespace voxprocess
