@@ -28,13 +28,6 @@ RawSatellite Gps(unsigned number, bool with_l1) {
   return s;
 }
 
-std::vector<std::string> Messages(const std::string& result_path) {
-  std::vector<std::string> texts;
-  for (const ResultRecord& r : ReadResultRecords(result_path))
-    if (r.kind == 29) texts.push_back(MessageText(r));
-  return texts;
-}
-
 TEST(ExampleEngine, ReadsEveryEpochAndTheMeteoSamplesOfAJob) {
   ScratchDir scratch;
   TempDirEnv temp(scratch, true);
@@ -63,9 +56,8 @@ TEST(ExampleEngine, ReadsEveryEpochAndTheMeteoSamplesOfAJob) {
                         "[POINT:1]\nName=SITE\n[OCCUP:1]\nFile=1\nPoint=1\n"));
   RunProcessAndWait(job.c_str());
 
-  const std::vector<std::string> messages = Messages(result);
   std::string all;
-  for (const std::string& t : messages)
+  for (const std::string& t : MessageTexts(result))
     all += t + "\n";
   for (const std::string& log : temp.EngineLogTexts())
     all += "---- engine log\n" + log;

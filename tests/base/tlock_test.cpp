@@ -21,7 +21,7 @@ std::thread Contender(TLock& lock, std::atomic<bool>& through) {
   });
 }
 
-TEST(TLock, OwnerMayAcquireAgainAndTheLockIsFreeAfterAsManyReleases) {
+TEST(TLock, OwnerMayAcquireAgainAndAWaiterIsWokenByItsLastReleaseOnly) {
   TLock lock("solution");
   EXPECT_STREQ(lock.name(), "solution");
   {
@@ -30,36 +30,20 @@ TEST(TLock, OwnerMayAcquireAgainAndTheLockIsFreeAfterAsManyReleases) {
     EXPECT_EQ(lock.owner(), platform::CurrentThreadId());
   }
   EXPECT_EQ(lock.owner(), 0u);
-
-  // Free and with no stray wake-up left behind: another thread gets in at once, and later
-  // contention still excludes.
+  // Free and with no stray wake-up left behind: another thread gets in at once.
   std::atomic<bool> through{false};
   Contender(lock, through).join();
   EXPECT_TRUE(through);
+  // Held twice, the lock lets a waiter in at the second release only.
+  lock.Acquire();
   lock.Acquire();
   through = false;
-  std::thread blocked = Contender(lock, through);
-  std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_FALSE(through);
-  lock.Release();
-  blocked.join();
-  EXPECT_TRUE(through);
-}
-
-TEST(TLock, AWaiterIsWokenByTheOwnersLastReleaseOnly) {
-  TLock lock("leap_seconds");
-  lock.Acquire();
-  lock.Acquire();
-  std::atomic<bool> through{false};
   std::thread waiter = Contender(lock, through);
-  std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_FALSE(through);
-
-  lock.Release();
-  std::this_thread::sleep_for(milliseconds(50));
-  EXPECT_FALSE(through);
-
-  lock.Release();
+  for (int release = 0; release < 2; ++release) {
+    std::this_thread::sleep_for(milliseconds(50));
+    EXPECT_FALSE(through);
+    lock.Release();
+  }
   waiter.join();
   EXPECT_TRUE(through);
   EXPECT_EQ(lock.owner(), 0u);

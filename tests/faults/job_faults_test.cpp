@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -61,10 +62,9 @@ class JobFaultTest : public ::testing::Test {
     return records;
   }
 
-  bool HasMessage(const std::vector<vox::test::ResultRecord>& records, const std::string& text) {
-    for (const auto& r : records)
-      if (vox::test::MessageText(r) == text) return true;
-    return false;
+  bool HasMessage(const std::string& text) const {
+    const auto texts = vox::test::MessageTexts(result_);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
   }
 
   vox::test::ScratchDir scratch_;
@@ -84,7 +84,7 @@ TEST_F(JobFaultTest, AnEngineThatThrowsOrFaultsCostsItsOwnResultsOnly) {
     const auto records = WholeRecords();
     ASSERT_FALSE(records.empty());
     EXPECT_EQ(records.back().kind, 0) << "the result file is closed properly";
-    EXPECT_TRUE(HasMessage(records, "probe: start"));
+    EXPECT_TRUE(HasMessage("probe: start"));
   }
 }
 
@@ -149,7 +149,7 @@ TEST_F(JobFaultTest, AnEngineThatNeverReturnsEndsAtABreakWith10WhileHostThreadsS
   const auto records = WholeRecords();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back().kind, 0);
-  EXPECT_TRUE(HasMessage(records, "probe: broken"));
+  EXPECT_TRUE(HasMessage("probe: broken"));
 }
 
 // The disk fills while the engine writes: the job reports that its result file could not be

@@ -155,9 +155,7 @@ TEST_F(ResultFileFaultTest, AThreadFileThatCannotBeCreatedCostsOnlyItsOwnRecords
   ASSERT_TRUE(task.result_file.Close());
   TheRun().current_task.store(nullptr);
 
-  std::vector<std::string> texts;
-  for (const auto& r : test::ReadResultRecords(scratch_.File("job.res")))
-    if (r.kind == kKindMessage) texts.push_back(test::MessageText(r));
+  const std::vector<std::string> texts = test::MessageTexts(scratch_.File("job.res"));
   // The lost thread's records are not lost in silence.
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[0].rfind("Thread results lost: cannot create a temporary file", 0), 0u);

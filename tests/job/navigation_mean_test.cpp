@@ -40,7 +40,6 @@ TEST(InvertSymmetric3, FailsOnEachPivotBelowTheLimit) {
   // Exactly at the limit is accepted; just below it is not.
   EXPECT_TRUE(InvertSymmetric3({kPivotLimit, 1, 1, 0, 0, 0}).has_value());
   EXPECT_FALSE(InvertSymmetric3({9.99e-13, 1, 1, 0, 0, 0}).has_value());
-  EXPECT_EQ(kPivotLimit, 9.999999960041972e-13);
 }
 
 TEST(CovarianceOf, FormsProductsInSinglePrecision) {

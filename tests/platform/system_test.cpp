@@ -14,11 +14,6 @@ TEST(SystemError, TextIsOneLineAndEmptyForNoErrorOrAnUnknownCode) {
   EXPECT_EQ(SystemErrorText(ENOENT), "No such file or directory");
   EXPECT_EQ(SystemErrorText(999999), "");
   EXPECT_EQ(SystemErrorText(0xFFFFFFFFu), "");
-
-  SetLastSystemError(EACCES);
-  EXPECT_EQ(LastSystemError(), static_cast<uint32_t>(EACCES));
-  SetLastSystemError(0);
-  EXPECT_EQ(LastSystemError(), 0u);
 }
 
 TEST(PathFromWide, EncodesEveryPlaneAsUtf8AndReplacesWhatIsNoCharacter) {

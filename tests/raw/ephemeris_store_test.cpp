@@ -82,26 +82,8 @@ TEST(EphemerisInsert, StaticSbasRepeatIsDroppedUnlessItsPositionChanges) {
   EXPECT_TRUE(s.Insert(e));
 }
 
-// The windows of the other systems, at their bounds, are held by the probe job test.
-TEST(EphemerisWindows, CentredOnTheEphemerisTimeAndInclusive) {
-  EphemerisStore s;
-  BdsEphemerisRecord b;
-  b.number = 7, b.time = At(200, 12);
-  ASSERT_TRUE(s.Insert(b));
-  const SatId c07 = MakeSatId(SatSystem::kBds, 7);
-  const uint32_t t = 200 * 86400 + 12 * 3600;
-  const uint32_t from = 0, to = 0xFFFFFFFF;
-  EphemerisCursor* c = OpenEphemerisStream(s, c07, &from, &to);
-  ASSERT_NE(c, nullptr);
-  vox_EphemerisData out;
-  for (uint32_t q : {t - 3600, t + 3600})
-    EXPECT_EQ(FindEphemeris(s, c, &q, &out), 1) << q;
-  uint32_t late = t + 3601;
-  EXPECT_EQ(FindEphemeris(s, c, &late, &out), 0);
-  EXPECT_EQ(GetNextEphemeris(c, &out), 0);  // a failed find leaves no current item
-  CloseEphemerisStream(c);
-}
-
+// The windows of every system, at their bounds and one second past them: the probe job test
+// (ProbeEphemerisJobTest.FindReturnsTheFirstEphemerisValidAtTheTime).
 TEST(EphemerisStream, OpenChoosesTheFirstOverlappingAndGetNextRunsToTheEnd) {
   EphemerisStore s;
   for (uint32_t h : {0u, 4u, 8u})

@@ -102,17 +102,7 @@ TEST_P(EpochValuesTest, NullArgumentsAndBrokenFilesGiveNothing) {
   EXPECT_FALSE(EpochStream::Open(empty, leaps, 0, nullptr, nullptr)) << "no epochs";
 }
 
-TEST_P(EpochValuesTest, TruncatedFileEndsTheStream) {
-  RawWriter w = BuildFile(GetParam(), Seconds(51, 10, 14));
-  ScannedFile whole(w);
-  std::vector<uint8_t> bytes = w.bytes();
-  bytes.resize(bytes.size() - 20);  // cut into the last epoch
-  TempRawFile cut(bytes);
-  whole.file.path = cut.path();
-  auto s = whole.Open();
-  ASSERT_TRUE(s);
-  EXPECT_EQ(Delivered(*s).size(), 3u);
-}
+// A file cut anywhere: RawTruncationTest (faults), which streams every cut.
 
 TEST_P(EpochValuesTest, ThinningGoesOnPastTheGridShiftOfTwoWeeks) {
   // Hourly epochs over 16 days, one time reference per day, thinned to 7 hours: the grid

@@ -110,7 +110,9 @@ TEST_P(MeteoStreamTest, HeightComesFromAPositionWithoutHeight) {
   auto c = f.Open();
   EXPECT_FLOAT_EQ(Query(*c, At(10)).height, 250.0f);
   ASSERT_FALSE(f.meteo.empty());
-  EXPECT_TRUE(f.meteo.head()->positions[0].flags & (1u << 7));
+  // The pressure sensor's position, with the height it now has; the other sensors get none.
+  EXPECT_TRUE(f.meteo.head()->positions[kPressureSensor].flags & MeteoPositionRecord::kHeightBit);
+  EXPECT_EQ(f.meteo.head()->positions[kTemperatureSensor].flags, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, MeteoStreamTest,

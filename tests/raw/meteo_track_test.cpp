@@ -14,26 +14,7 @@ MeteoSampleRecord Sample(uint32_t ms, float pressure) {
   return r;
 }
 
-TEST(MeteoTrack, PositionWithoutHeightGetsTheEllipsoidalHeight) {
-  TMeteoTrack track(VOX_TAG_FILE | 1u);
-  MeteoPositionRecord p;
-  p.flags = MeteoPositionRecord::kXyzBit | 1;  // pressure sensor only
-  p.x = 6378137.0 + 250.0;
-  track.SetPosition(p);
-  EXPECT_TRUE(track.positions[kPressureSensor].flags & MeteoPositionRecord::kHeightBit);
-  EXPECT_NEAR(track.positions[kPressureSensor].height, 250.0, 1e-6);
-  EXPECT_EQ(track.positions[kTemperatureSensor].flags, 0);
-
-  ASSERT_TRUE(track.Append(Sample(1000, 1000.0f)));
-  EXPECT_FLOAT_EQ(track.first->data.height, 250.0f);
-
-  // A point on the polar axis at Z = 0 lies at the centre of the Earth.
-  MeteoPositionRecord centre;
-  centre.flags = MeteoPositionRecord::kXyzBit | 4;
-  track.SetPosition(centre);
-  EXPECT_DOUBLE_EQ(track.positions[kHumiditySensor].height, -6378137.0);
-}
-
+// A position without height: MeteoStreamTest.HeightComesFromAPositionWithoutHeight.
 TEST(MeteoTrack, SamplesKeepFileOrderAndDefaultsWithoutAPressurePosition) {
   MeteoTrackList tracks;
   TMeteoTrack* t = TrackForFile(tracks, 7);

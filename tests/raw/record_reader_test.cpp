@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <tuple>
 
 #include "base/buf_file.h"
@@ -192,51 +191,9 @@ std::vector<SignalBlock> Signals(const RecordReader& r, SatBlock& sat) {
   return out;
 }
 
-TEST(SignalDecoding, CodeWindowDropsValuesFromTwoToThe28AndKeepsZero) {
-  for (RawOrder order : {RawOrder::kLittle, RawOrder::kBig}) {
-    WithRecord(
-        order,
-        [](RawWriter& w) {
-          RawSatellite sat{voxtools::SatCode51('G', 5), 1, 2, {}};
-          sat.signals.push_back(RawSignal::Tag51(16, 3.0e8, 1.0e20));
-          sat.signals.push_back(RawSignal::Tag51(20, 0.0, 0.0));
-          sat.signals.push_back(RawSignal::Tag51(36, std::ldexp(1.0, 28) * 0.999, 1.0e13));
-          w.Epoch(51, 1000, {sat});
-        },
-        [](const RecordReader& r) {
-          SatBlock sat;
-          const auto s = Signals(r, sat);
-          ASSERT_EQ(s.size(), 3u);
-          EXPECT_EQ(std::tuple(sat.sat, sat.b2, sat.b3),
-                    std::tuple(MakeSatId(SatSystem::kGps, 5), 1, 2));
-          const unsigned both = kSigCode | kSigPhase;
-          EXPECT_EQ(s[0].flags & both, 0u);    // 3e8 m >= 2^28, 1e20 >= 2^44
-          EXPECT_EQ(s[1].flags & both, both);  // zero passes
-          EXPECT_EQ(s[2].flags & both, both);
-        });
-  }
-}
-
-TEST(SignalDecoding, GalileoBlockWithGpsCodeIsConsumedButHasNoSlot) {
-  WithRecord(
-      RawOrder::kBig,
-      [](RawWriter& w) {
-        RawSatellite e{voxtools::SatCode51('E', 11), 0, 0, {}};
-        e.signals.push_back(RawSignal::Tag51(20, 2.2e7, 1.1e8));
-        e.signals.push_back(RawSignal::Tag51(18, 2.3e7, {}));
-        w.Epoch(51, 0, {e});
-      },
-      [](const RecordReader& r) {
-        SatBlock sat;
-        const auto s = Signals(r, sat);
-        ASSERT_EQ(s.size(), 2u);
-        EXPECT_EQ(sat.sat, MakeSatId(SatSystem::kGalileo, 11));
-        EXPECT_EQ(Slot51(sat.group, s[0].flags & 0x7F), kNoSlot);
-        EXPECT_EQ(Slot51(sat.group, s[1].flags & 0x7F), kL1C);
-        EXPECT_DOUBLE_EQ(s[1].code, 2.3e7);
-      });
-}
-
+// The code and phase windows, the satellite bytes and the slots of the tag-51 codes: every
+// satellite of probe_epoch_job_test, in both orders and both tags; a code of another system's
+// signal leaves no mask bit: ScanSignals.UnusableFlagsAndUnknownCodesLeaveNoBits.
 TEST(SignalDecoding, FloatFieldsAndOptionalBytesAreConsumedInOrder) {
   WithRecord(
       RawOrder::kBig,
@@ -303,18 +260,17 @@ TEST(SatelliteCodes, DecodeEveryGroupAndRejectOutOfRange) {
     EXPECT_FALSE(DecodeSatCode(static_cast<uint16_t>(code), tag51).valid) << code;
 }
 
+// The slots every system's signals fill are read back value for value by
+// probe_epoch_job_test; here the kinds whose scan and stream tables differ and the codes it
+// does not write.
 TEST(SignalTables, KindTablesOfTheScanAndTheStreamDifferOnlyForKinds1And3) {
   const SignalSlot for_mask[4] = {kL1P, kL2C, kL1C, kL2P}, for_values[4] = {kL1P, kL2P, kL1C, kL2C};
   for (unsigned kind = 0; kind < 4; ++kind) {
     EXPECT_EQ(Slot8ForMask(kind), for_mask[kind]) << kind;
     EXPECT_EQ(Slot8ForValues(kind), for_values[kind]) << kind;
   }
-  EXPECT_EQ(Slot51(0, 36), kL2P);
-  EXPECT_EQ(Slot51(3, 36), kNoSlot);  // GPS 33+ has no L2P code
-  EXPECT_EQ(Slot51(3, 18), kL1P);
-  EXPECT_EQ(Slot51(5, 99), kL5X);
-  EXPECT_EQ(Slot51(1, 82), kL5X);
-  EXPECT_EQ(Slot51(2, 34), kL2P);
+  EXPECT_EQ(std::tuple(Slot51(3, 36), Slot51(3, 18), Slot51(5, 99)),
+            std::tuple(kNoSlot, kL1P, kL5X));  // GPS 33+ has no L2P code
 }
 
 }  // namespace

@@ -63,51 +63,26 @@ class PlotStreamTest : public testing::Test {
   TResultFile writer_;
 };
 
-TEST_F(PlotStreamTest, SetLineBoundsAndModes) {
+// Lines, modes, options and epochs are read back field by field from a whole job's result
+// file (probe_results_job_test); here what that job does not send: the largest index, a time
+// line's name, a line without a name, and epoch times that round to the millisecond.
+TEST_F(PlotStreamTest, LineBoundsNamesAndEpochTimes) {
   OpenWriter(101);
   auto stream = OpenPlotStream(writer_);
   ASSERT_TRUE(stream);
   EXPECT_EQ(stream->SetLine(1, 0, "G05 L1", "m"), 1);
   EXPECT_EQ(std::tuple(stream->line(1).flags, stream->line(1).name), std::tuple(0, ""));
-  EXPECT_EQ(stream->SetLine(1024, 0, "G05 L1", nullptr), 0);
   EXPECT_EQ(stream->SetLine(0xFFFFFFFF, 0, "G05 L1", nullptr), 0);
-  // (index, mode, name, options) and the flags they give.
-  const std::tuple<uint32_t, uint32_t, const char*, const char*, int> lines[] = {
-      {7, 2, "G05 L1", "m", 0x4007}, {8, 0, "G05 L1", "m", 0x210 | 1}, {9, 0, nullptr, "c", 0x20}};
-  for (const auto& [index, mode, name, options, flags] : lines) {
-    EXPECT_EQ(stream->SetLine(index, mode, name, options), 1);
-    EXPECT_EQ(stream->line(index).flags, flags) << index;
-  }
-  ClosePlotStream(stream.release());
-}
-
-TEST_F(PlotStreamTest, EpochsFlushOnChangeAndClose) {
-  OpenWriter(101);
-  auto stream = OpenPlotStream(writer_);
-  stream->SetLine(2, 0, "G05-G12 L1", nullptr);
-  EXPECT_EQ(stream->CreatePlot(2), 0);
+  EXPECT_EQ(stream->SetLine(9, 0, nullptr, "c"), 1);
+  EXPECT_EQ(stream->line(9).flags, 0x20);
   EXPECT_EQ(stream->CreatePlot(1024), 0);  // nothing written
   stream->SendData(1, 1, 86400.0 * 3 + 12.3456);
-  stream->SendData(2, 1, 1.5);
-  stream->SendData(3, 1, -2.0);
-  stream->SendData(2, 2, 7.0);
+  stream->SendData(9, 1, 1.5);
   ClosePlotStream(stream.release());
   const auto records = CloseAndRead();
-  ASSERT_EQ(records.size(), 5u);
-  const auto& line = records[1].payload;
-  EXPECT_EQ(records[1].kind, kKindPlotLineV101);
-  EXPECT_EQ(std::tuple(At<uint16_t>(line, 0), At<uint16_t>(line, 2), At<uint16_t>(line, 8)),
-            std::tuple(1, 0x101, 2));
-  const auto& e1 = records[2].payload;
-  EXPECT_EQ(records[2].kind, kKindPlotEpochV101);
-  ASSERT_EQ(e1.size(), 12u + 2 * 6);
-  EXPECT_EQ(std::tuple(At<uint32_t>(e1, 0), At<uint32_t>(e1, 4), At<uint16_t>(e1, 8),
-                       At<uint16_t>(e1, 10), At<uint16_t>(e1, 12), At<float>(e1, 14),
-                       At<uint16_t>(e1, 18)),
-            std::tuple(12346u, 3u, 1, 2, 2, 1.5f, 3));
-  const auto& e2 = records[3];
-  ASSERT_EQ(e2.payload.size(), 12u + 6);
-  EXPECT_EQ(At<float>(e2.payload, 14), 7.0f);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(std::tuple(At<uint32_t>(records[1].payload, 0), At<uint32_t>(records[1].payload, 4)),
+            std::tuple(12346u, 3u));
 }
 
 TEST_F(PlotStreamTest, CloseWithoutDataWritesNothingAndEmptyEpochWritesCountZero) {

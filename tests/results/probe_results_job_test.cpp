@@ -345,10 +345,8 @@ TEST_F(ProbeOtherJobTest, ARayThatIsNotANumberIsStoredAndLeftOutOfTheNmeaFile) {
 TEST_F(ProbeOtherJobTest, ALostNmeaFileLeavesAnErrorMessageInTheResultFile) {
   Run(1, 101, "gone/fan.nmea");
   std::vector<std::string> errors;
-  for (const ResultRecord& r : ReadResultRecords(result_))
-    if (r.kind == 29 && r.payload[0] == VOX_MSG_RECORD_ERROR &&
-        MessageText(r).rfind("NMEA output", 0) == 0)
-      errors.push_back(MessageText(r));
+  for (const std::string& text : MessageTexts(result_, VOX_MSG_RECORD_ERROR))
+    if (text.rfind("NMEA output", 0) == 0) errors.push_back(text);
   // One for each ray stream the probe opens on the fan; the rays are still stored.
   EXPECT_EQ(std::count_if(read_.records.begin(), read_.records.end(),
                           [](const Record& r) { return r.kind == 36; }),

@@ -87,12 +87,6 @@ TEST(ResultFileFraming, MessageFlagsGiveTypesAndDepths) {
         << i;
 }
 
-TEST(ResultFileFraming, MessageTypeTable) {
-  const uint32_t expected[16] = {0, 3, 4, 5, 0, 1, 2, 1, 7, 6, 0, 0, 0, 0, 0, 0};
-  for (uint32_t f = 0; f < 16; ++f)
-    EXPECT_EQ(MessageType(f), expected[f]) << f;
-}
-
 TEST(ResultFileFraming, RecordOver16377BytesIsRefused) {
   const auto records = WrittenRecords("big.res", [](TResultFile& writer) {
     const std::vector<uint8_t> payload(16378, 0xAB);

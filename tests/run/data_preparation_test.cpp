@@ -88,11 +88,7 @@ class DataPreparationTest : public ::testing::Test {
     EXPECT_TRUE(task.result_file.Open());
     static_cast<void>(PrepareData(task));
     EXPECT_TRUE(task.result_file.Close());
-    std::vector<std::string> out;
-    for (const test::ResultRecord& r : test::ReadResultRecords(result))
-      if (r.kind == 29 && (r.payload[0] & VOX_MSG_RECORD_TYPE_MASK) == VOX_MSG_RECORD_WARNING)
-        out.push_back(test::MessageText(r));
-    return out;
+    return test::MessageTexts(result, VOX_MSG_RECORD_WARNING);
   }
   std::string Path(const std::string& name) { return scratch_.File(name); }
 

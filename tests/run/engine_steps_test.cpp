@@ -101,15 +101,6 @@ class EngineStepsTest : public ::testing::Test {
   TTask task_;
 };
 
-// The texts of the error messages (stored type 5) of a result file.
-std::vector<std::string> Errors(const std::string& result_path) {
-  std::vector<std::string> out;
-  for (const test::ResultRecord& r : test::ReadResultRecords(result_path))
-    if (r.kind == 29 && (r.payload[0] & VOX_MSG_RECORD_TYPE_MASK) == VOX_MSG_RECORD_ERROR)
-      out.push_back(test::MessageText(r));
-  return out;
-}
-
 size_t OccupationRecords(const std::vector<std::string>& records) {
   return std::count_if(records.begin(), records.end(),
                        [](const std::string& r) { return r.rfind("occ ", 0) == 0; });
@@ -173,7 +164,7 @@ TEST_F(EngineStepsTest, ABreakBeforeTheFirstOccupationProcessesNone) {
 }
 
 TEST_F(EngineStepsTest, ABreakDuringTheRunStopsDispatchAndReachesTheRawFilter) {
-  setenv("SCHED_SLOW_MS", "30", 1);
+  setenv("SCHED_SLOW_MS", "200", 1);  // the whole run would take a second: the break is sooner
   ASSERT_TRUE(Prepare(Job(10, "NumCPUs=2\n")));
   std::thread breaker([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -310,7 +301,7 @@ TEST_F(EngineStepsTest, EachEngineFaultKindLeavesAnErrorRecord) {
       ASSERT_TRUE(Prepare(Job(3, keys, !c.group && bare ? c.setting : "test_schedule.eng"), task));
       EXPECT_EQ(c.group ? RunEngineStep(task) : !RunRawFilterStep(task).ok(), false);
       EXPECT_TRUE(task.result_file.Close());
-      const std::vector<std::string> errors = Errors(result_);
+      const std::vector<std::string> errors = test::MessageTexts(result_, VOX_MSG_RECORD_ERROR);
       ASSERT_EQ(errors.size(), 1u);
       EXPECT_EQ(errors[0].substr(0, c.expected.size()), c.expected) << errors[0];
       if (!c.group && !bare) {

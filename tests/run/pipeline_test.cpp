@@ -71,18 +71,13 @@ TEST_F(PipelineTest, ARawFilterThatCannotBeLoadedEndsWith6AndTheClosedResultFile
   EXPECT_EQ(RunText(test::JobText("R", result, "RawfiltPath=/nowhere/rf.dll\n")), 6u);
   const std::string reason = "raw filter cannot be loaded: engine '/nowhere/rf.dll': ";
   EXPECT_EQ(outcome_.failure.message().substr(0, reason.size()), reason);
-  std::vector<std::string> messages;  // the reason is an error message, between the markers
-  const auto records = test::ReadResultRecords(result);
-  for (const test::ResultRecord& r : records)
-    if (r.kind == 29)
-      messages.push_back(
-          test::MessageText(r) +
-          ((r.payload[0] & VOX_MSG_RECORD_TYPE_MASK) == VOX_MSG_RECORD_ERROR ? " (error)" : ""));
-  EXPECT_EQ(messages,
-            (std::vector<std::string>{"RawFilter", outcome_.failure.message() + " (error)",
-                                      "RawFilter - OK", ""}));
-  ASSERT_FALSE(records.empty());
-  EXPECT_EQ(records.back().kind, 0);
+  // The reason is an error message, between the markers, in a closed file.
+  EXPECT_EQ(
+      test::MessageTexts(result),
+      (std::vector<std::string>{"RawFilter", outcome_.failure.message(), "RawFilter - OK", ""}));
+  EXPECT_EQ(test::MessageTexts(result, VOX_MSG_RECORD_ERROR),
+            std::vector<std::string>{outcome_.failure.message()});
+  EXPECT_EQ(test::ReadResultRecords(result).back().kind, 0);
 }
 
 // Trusted engine folders: a raw filter or an engine outside them ends the job with 6 and
@@ -151,9 +146,7 @@ TEST_F(PipelineTest, ByteOrderMarkJobRunsAndItsMistakesBecomeWarningRecords) {
                       "\xEF\xBB\xBF[JOB]\nName=W\nResultPath=$(OUT)w.res\nNumPoints=1\n" RAW_FILTER
                       "[POINT:1]\nPosx=1\n");
   ASSERT_EQ(RunFile(job), 0u);
-  std::vector<std::string> warnings;
-  for (const test::ResultRecord& record : test::ReadResultRecords(scratch_.File("w.res")))
-    if (record.kind == 29 && record.payload[0] == 4) warnings.push_back(test::MessageText(record));
+  const auto warnings = test::MessageTexts(scratch_.File("w.res"), VOX_MSG_RECORD_WARNING);
   const std::vector<std::string> expected = {
       job + " line 3: $(OUT) names no variable of the run; replaced by nothing",
       job + " line 7: unknown key Posx in [POINT:1] is ignored; did you mean PosX?"};

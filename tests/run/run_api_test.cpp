@@ -31,10 +31,7 @@ class RunApiTest : public ::testing::Test {
     return vox::test::WriteFile(scratch_.File(name), text);
   }
   std::vector<std::string> Messages(const std::string& result) {
-    std::vector<std::string> messages;
-    for (const auto& r : vox::test::ReadResultRecords(scratch_.File(result)))
-      if (r.kind == 29) messages.push_back(vox::test::MessageText(r));
-    return messages;
+    return vox::test::MessageTexts(scratch_.File(result));
   }
 
   static std::string FailureText() {

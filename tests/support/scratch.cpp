@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "vox/vox_sdk_results.h"
+
 namespace fs = std::filesystem;
 
 namespace vox::test {
@@ -145,6 +147,15 @@ std::string MessageText(const ResultRecord& record) {
   const size_t n = record.payload[8];
   if (record.payload.size() < 9 + n) return {};
   return std::string(record.payload.begin() + 9, record.payload.begin() + 9 + n);
+}
+
+std::vector<std::string> MessageTexts(const std::string& path, int stored_type) {
+  std::vector<std::string> texts;
+  for (const ResultRecord& r : ReadResultRecords(path))
+    if (r.kind == 29 && !r.payload.empty() &&
+        (stored_type < 0 || (r.payload[0] & VOX_MSG_RECORD_TYPE_MASK) == unsigned(stored_type)))
+      texts.push_back(MessageText(r));
+  return texts;
 }
 
 }  // namespace vox::test

@@ -77,5 +77,8 @@ std::vector<ResultRecord> ReadResultRecords(const std::string& path);
 std::vector<ResultRecord> SplitResultRecords(const std::string& bytes, size_t* consumed = nullptr);
 // The text of a message record (kind 29); empty for any other record.
 std::string MessageText(const ResultRecord& record);
+// The texts of the message records of the result file at path: all of them, or those of one
+// stored type (VOX_MSG_RECORD_ERROR, VOX_MSG_RECORD_WARNING...).
+std::vector<std::string> MessageTexts(const std::string& path, int stored_type = -1);
 
 }  // namespace vox::test
