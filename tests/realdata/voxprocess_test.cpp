@@ -59,7 +59,7 @@ void ExpectAt3040(const Place& p, const Place& expected, const std::string& wher
   EXPECT_NEAR(p.height, expected.height, 1e-3) << where;
 }
 
-// The rows of a CSV text (no quoted commas in this survey), by the header's names.
+// The rows of a CSV text (no quoted commas in this survey), each as many fields as the header.
 std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;
   for (const std::string& line : Lines(text)) {
@@ -72,6 +72,7 @@ std::vector<std::map<std::string, std::string>> CsvRows(const std::string& text)
   }
   std::vector<std::map<std::string, std::string>> out;
   for (size_t r = 1; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r].size(), rows[0].size()) << "CSV row " << r;
     out.emplace_back();
     for (size_t c = 0; c < rows[r].size() && c < rows[0].size(); ++c)
       out.back()[rows[0][c]] = rows[r][c];
@@ -97,6 +98,7 @@ TEST(Voxprocess, StaticSurveyWithTheBaseFromItsHeaderReportsTheFixedBaselineInEv
   const Place at{point["lat"], point["lon"], point["height"]};
   EXPECT_NEAR(at.lat, 35.132, 0.001);
   EXPECT_NEAR(at.lon, 139.624, 0.001);
+  EXPECT_NEAR(at.height, 75.68, 0.2);
   // The antenna and receiver of the headers reach the report.
   EXPECT_EQ(json["occupations"][1]["antenna"], "TRM29659.00");
   EXPECT_NE(json["occupations"][1]["receiver"].get<std::string>().find("TRIMBLE 5700"),

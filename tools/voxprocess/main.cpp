@@ -61,7 +61,9 @@ void AddCommand(CLI::App& app, const char* name, const char* help, Options& o) {
   CLI::App* cmd = app.add_subcommand(name, help);
   const bool single = std::string(name) == "single";
   if (!single) {
-    cmd->add_option("--base", o.base, "RINEX observation file of the base")->required();
+    cmd->add_option("--base", o.base, "RINEX observation file of the base")
+        ->required()
+        ->type_name("OBS");
     auto* group = cmd->add_option_group("base position", "where the base stands (give one)");
     group->add_option("--base-position", o.base_position, "ECEF position in metres")
         ->type_name("X,Y,Z");
@@ -76,10 +78,10 @@ void AddCommand(CLI::App& app, const char* name, const char* help, Options& o) {
   cmd->add_option("--rover", o.rovers,
                   single ? "RINEX observation files" : "RINEX observation files of the rovers")
       ->required()
-      ->type_name("OBS...");
-  cmd->add_option("--nav", o.navs, "RINEX navigation files")->required()->type_name("NAV...");
+      ->type_name("OBS");
+  cmd->add_option("--nav", o.navs, "RINEX navigation files")->required()->type_name("NAV");
   cmd->add_option("--sp3", o.sp3s, "precise orbit files (SP3, plain or compressed)")
-      ->type_name("SP3...");
+      ->type_name("SP3");
   cmd->add_option("-o,--output", o.out_dir, "folder to write into (made when missing)")
       ->required()
       ->type_name("DIR");
