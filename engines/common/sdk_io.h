@@ -40,6 +40,12 @@ class Reporter {
  public:
   explicit Reporter(const vox_ThreadContext* context) : context_(context) {}
   void Message(uint32_t kind, const std::string& text) const;
+  // The first message of a reference engine: "vox reference engine: " and its file name, so
+  // that readers of the result file know whose conventions its stored values follow
+  // (docs/field-conventions.md).
+  void Introduce(const char* file_name) const {
+    Message(kInfo, std::string("vox reference engine: ") + file_name);
+  }
   // Reports percent when it changed (or, with `again`, in any case: vox checks for a stop
   // request inside every report).
   void Progress(int percent, bool again = false);

@@ -322,12 +322,18 @@ double ExpectedWork(const Fan& f) {
 uint32_t RunGroup(vox_ThreadContext* context, unsigned threads) {
   g_stop.Clear();
   io::Reporter report(context);
+  report.Introduce("kra_kinematic.eng");
   const std::vector<Fan> fans = ListFans();
   if (fans.empty()) {
     report.Message(kWarning, "kinematic engine: the job has no fan");
     report.Progress(100);
     return 1;
   }
+  std::vector<uint32_t> ids;
+  for (const Fan& f : fans)
+    ids.push_back(f.id);
+  for (const std::string& w : RefusedDdParams(vox_GetFanProperty, ids))
+    report.Message(kWarning, "kinematic engine: " + w);
   // The fans' units come last in the job's progress, after the occupations' and the vectors'.
   const io::JobUnits units = io::CountJobUnits();
   std::vector<double> expected;

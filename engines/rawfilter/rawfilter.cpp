@@ -244,20 +244,27 @@ void PlotResiduals(void* writer, const std::vector<EpochFix>& fixes) {
 // vector and fan, and counts no unit done for an occupation: on the job thread the percent
 // carries the occupations before this one, so the bar moves through all of them. A thread of
 // vox's own counts by itself (0 to 100 each).
+int OccupationIndex(uint32_t occupation_id);
 int ProgressBase(const vox_ThreadContext* context) {
   if (context == nullptr || (context->flags & VOX_CONTEXT_OWN_THREAD) != 0) return 0;
+  return OccupationIndex(context->id) * 100;
+}
+
+// Where the occupation stands in the job's list (the count when it is not there).
+int OccupationIndex(uint32_t occupation_id) {
   int before = 0;
   if (void* stream = vox_OpenSolOccupStream()) {
     vox_OccupationData d;
     std::memset(&d, 0, sizeof d);
-    while (vox_GetNextSolOccup(stream, &d) && vox_ItemNumber(VOX_TAG_OCCUPATION, d.id) !=
-                                                  vox_ItemNumber(VOX_TAG_OCCUPATION, context->id)) {
+    while (vox_GetNextSolOccup(stream, &d) &&
+           vox_ItemNumber(VOX_TAG_OCCUPATION, d.id) !=
+               vox_ItemNumber(VOX_TAG_OCCUPATION, occupation_id)) {
       ++before;
       std::memset(&d, 0, sizeof d);
     }
     vox_CloseSolOccupStream(stream);
   }
-  return before * 100;
+  return before;
 }
 
 void NoPosition(io::Reporter& report, const io::Occupation& o, const std::string& why) {
@@ -393,6 +400,8 @@ std::string ThreadSplit(const OccupationFilter& filter) {
 
 void ProcessOccupation(const vox_ThreadContext* context) {
   io::Reporter report(context);
+  // Named once a job, by the call for its first occupation.
+  if (OccupationIndex(context->id) == 0) report.Introduce("kra_rawfilter.dll");
   const auto occupation = io::GetOccupation(context->id);
   if (!occupation) {
     char text[96];

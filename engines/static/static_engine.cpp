@@ -421,12 +421,18 @@ bool WorkOnThreads(const std::vector<Vector>& vectors, std::atomic<size_t>& next
 uint32_t RunGroup(vox_ThreadContext* context, uint32_t threads) {
   g_stop.Clear();
   io::Reporter report(context);
+  report.Introduce("kra_static.eng");
   const std::vector<Vector> vectors = ListVectors();
   if (vectors.empty()) {
     report.Message(kWarning, "static engine: the job has no vector with occupations");
     report.Progress(100);
     return 1;
   }
+  std::vector<uint32_t> ids;
+  for (const Vector& v : vectors)
+    ids.push_back(v.id);
+  for (const std::string& w : RefusedDdParams(vox_GetVectorProperty, ids))
+    report.Message(kWarning, "static engine: " + w);
   // The vectors' units follow the occupations' (the raw filter's) in the job's progress.
   const io::JobUnits units = io::CountJobUnits();
   std::vector<double> expected;

@@ -262,7 +262,10 @@ TEST_F(ReferenceEngines, StaticVectorsOnThreadsAgreeWhicheverEndIsKnown) {
   Simulate(1800, 10, 1);
   Replace("NumVectors=1", "NumVectors=3");
   // Vector 3 takes every third epoch of its own; its unreadable mask keeps the default.
-  job_ += "[VECTOR:2]\nPoints=2,1\n[VECTOR:3]\nPoints=1,2\nInterval=30\nElevationMask=high\n";
+  // Vector 3's ratio out of range gives the default too; each is said once.
+  job_ +=
+      "[VECTOR:2]\nPoints=2,1\n[VECTOR:3]\nPoints=1,2\nInterval=30\nElevationMask=high\n"
+      "MinRatio=500\n";
   const Results r = Run(KRA_STATIC, 2);
   EXPECT_EQ(group_result_, 1u);
   ASSERT_EQ(r.vectors.size(), 3u);
@@ -288,6 +291,10 @@ TEST_F(ReferenceEngines, StaticVectorsOnThreadsAgreeWhicheverEndIsKnown) {
   EXPECT_LT(voxeng::Norm(Vec3{first->base[0], first->base[1], first->base[2]} - survey_.base.mark),
             1e-3);
   EXPECT_TRUE(r.HasMessage("vector 1 (BASE - ROVER): fixed solution"));
+  EXPECT_TRUE(
+      r.HasMessage("ElevationMask=high is not a value from 0 to 60 degrees; the default 15 "
+                   "is used"));
+  EXPECT_TRUE(r.HasMessage("MinRatio=500 is not a value from 1 to 100; the default 3 is used"));
   // The sites' wet delays differ in the simulation; the fixed solution estimated it.
   EXPECT_TRUE(r.HasMessage("relative zenith delay"));
   // Every worker thread's block reached the job's file.

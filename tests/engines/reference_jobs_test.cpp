@@ -2,6 +2,7 @@
 // names beside it: the job files name no engine at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -128,6 +129,20 @@ TEST_F(ReferenceJobs, StaticJobFindsTheEnginesByDefaultName) {
   EXPECT_NE(report.str().find("truth BASE -> ROVER: difference 0.0"), std::string::npos);
   EXPECT_NE(report.str().find("occupation 1 (BASE): navigation position"), std::string::npos);
   EXPECT_NE(report.str().find("none.gga: not written"), std::string::npos);
+
+  // Each engine names itself once (the raw filter once a job), before its other messages.
+  std::vector<std::string> texts;
+  for (const auto& m : out.All<tools::MessageRec>())
+    texts.push_back(m.text);
+  const auto first = [&](const std::string& part) {
+    return std::find_if(texts.begin(), texts.end(),
+                        [&](const std::string& t) { return t.find(part) != std::string::npos; }) -
+           texts.begin();
+  };
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "vox reference engine: kra_rawfilter.dll"), 1);
+  EXPECT_LT(first("vox reference engine: kra_rawfilter.dll"), first("occupation 1 (BASE): "));
+  EXPECT_LT(first("vox reference engine: kra_static.eng"), first("vector 1 (BASE - ROVER): "));
+  EXPECT_LT(first("vector 1 (BASE - ROVER): "), static_cast<long>(texts.size()));
 
   // The bar moves through the raw filter's units (3 occupations of 5 units) and the vector's
   // (60 to 80) in small steps, never back. The callback is set once the job runs, so the
