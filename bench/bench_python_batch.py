@@ -1,5 +1,6 @@
-"""Throughput of vox.batch: 16 small static jobs through vox.batch.run_jobs with 2 workers,
-against the same jobs run one after the other with vox.run in one process. The jobs are
+"""Throughput of vox.batch: 16 small static jobs (two hours at 5 s, about a second each, one
+engine thread) through vox.batch.run_jobs with 2 workers, against the same jobs run one after
+the other with vox.run in one process. The jobs are
 independent processes, so two workers on two cores should come close to twice as fast; the
 difference is what starting a process per job costs.
 
@@ -24,9 +25,16 @@ def make_jobs(voxsim: str, folder: str) -> list:
     jobs = []
     for i in range(JOBS):
         out = os.path.join(folder, f"job{i:02d}")
-        subprocess.run([voxsim, "-o", out, "-d", "3600", "-i", "5", "-s", str(i + 1),
+        subprocess.run([voxsim, "-o", out, "-d", "7200", "-i", "5", "-s", str(i + 1),
                         "--job-type", "1"], check=True, capture_output=True)
-        jobs.append(os.path.join(out, "survey.job"))
+        # One engine thread per job: the jobs share the cores as processes, as a network's
+        # baselines do (a job left to its default would take every core by itself).
+        job = os.path.join(out, "survey.job")
+        with open(job) as f:
+            text = f.read()
+        with open(job, "w") as f:
+            f.write(text.replace("[JOB]\n", "[JOB]\nNumCPUs=1\n", 1))
+        jobs.append(job)
     return jobs
 
 

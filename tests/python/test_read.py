@@ -83,6 +83,8 @@ def test_a_static_result_reads_as_survey_frames(static):
     assert (v["from"], v.to, v.status) == ("BASE", "ROVER", "fixed")
     assert (v.dx, v.dy, v.dz) == (rec.baseline_0, rec.baseline_1, rec.baseline_2)
     assert math.hypot(v.east, v.north, v.up) == pytest.approx(v.length)
+    # The engine named itself, so that its own values are read.
+    assert "kra_static.eng" in result.reference_engines and v.rms > 0 and v.ratio > 1
     assert result.points.set_index("name").loc["BASE", "source"] == "known"
     occupations = result.occupations
     assert occupations.nav_lat.between(-90, 90).all() and occupations.sigma_east.gt(0).all()
