@@ -27,8 +27,6 @@ using namespace std::chrono_literals;
 
 vox::test::HostRecorder& g_recorder = vox::test::HostRecorder::Instance();
 
-#define ENGINE_DIR VOX_TEST_ENGINE_DIR "/"
-
 class JobFaultTest : public ::testing::Test {
  protected:
   void SetUp() override { g_recorder.Clear(); }
@@ -36,13 +34,10 @@ class JobFaultTest : public ::testing::Test {
   // A static job on the probe engine, misbehaving in the given mode (ProbeFault): the
   // probe's report, written as it starts, tells that the engine was entered.
   std::string WriteJob(const std::string& mode, const std::string& lines = "") {
-    return vox::test::WriteFile(
-        scratch_.File("fault.job"),
-        vox::test::JobText("Fault", result_,
-                           "Type=1\nEnginePath=" ENGINE_DIR
-                           "test_probe.eng\nRawfiltPath=" ENGINE_DIR
-                           "test_schedule.eng\nProbeOut=" +
-                               record_ + "\nProbeFault=" + mode + "\n" + lines));
+    return vox::test::WriteFile(scratch_.File("fault.job"),
+                                vox::test::JobText("Fault", result_,
+                                                   vox::test::ProbeJobLines(record_) +
+                                                       "ProbeFault=" + mode + "\n" + lines));
   }
 
   uint32_t WaitForEnd(vox_ControlHandle h, std::chrono::seconds limit = 30s) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "base/gps_time.h"
 #include "vox/vox_sdk_leap.h"
@@ -70,29 +73,44 @@ TEST_F(LeapTableTest, FullTableRefusesNewRows) {
   EXPECT_EQ(table.Rows().size(), 32u);
 }
 
-TEST_F(LeapTableTest, JobSectionWithAnInvalidDateKeepsTheValidEntry) {
-  ASSERT_TRUE(ReadText("[JOB]\nName=x\n[LEAP_SEC]\nNum=2\n0=1980.0\n1=2500.0\n"));
-  const auto rows = table.Rows();
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(std::tuple(rows[0].leap_seconds, rows[0].begin, rows[0].end),
-            std::tuple(0u, 0u, TimeMsFromDate(1980, 7, 1).seconds));
+// Each section and the rows it leaves: (leap seconds, end) of each; none keeps the old table.
+TEST_F(LeapTableTest, SectionsGiveTheirValidEntriesAndTheEndYearCountsOnTheLastOnly) {
+  const auto end = [](int year, int month) { return TimeMsFromDate(year, month, 1).seconds; };
+  const std::pair<const char*, std::vector<std::pair<uint32_t, uint32_t>>> cases[] = {
+      {"[JOB]\nName=x\n[LEAP_SEC]\nNum=2\n0=1980.0\n1=2500.0\n", {{0, end(1980, 7)}}},
+      {"[LEAP_SEC]\nNum=7\n5=1990.0,1995.0\n6=1991.0 , 1993.5\n",
+       {{5, end(1991, 1)}, {6, end(1993, 7)}}},
+      {"[LEAP_SEC]\nNum=3\n0=\n2=abc\n", {}},
+      {"[LEAP_SEC]\nNum=0\n0=1990.0\n", {}},
+      {"[JOB]\nNum=1\n0=1990.0\n", {}}};
+  for (const auto& [text, rows] : cases) {
+    LeapTable fresh;
+    JobSection reader(text);
+    EXPECT_EQ(fresh.ReadSection(reader), !rows.empty()) << text;
+    std::vector<std::pair<uint32_t, uint32_t>> got;
+    for (const LeapRow& row : fresh.Rows())
+      got.emplace_back(row.leap_seconds, row.end);
+    if (!rows.empty()) {
+      EXPECT_EQ(got, rows) << text;
+    } else {
+      EXPECT_EQ(got.size(), 19u) << text;
+    }
+  }
 }
 
-TEST_F(LeapTableTest, SectionsWithoutValidEntriesKeepTheOldTable) {
-  EXPECT_FALSE(ReadText("[LEAP_SEC]\nNum=3\n0=\n2=abc\n"));
-  EXPECT_FALSE(ReadText("[LEAP_SEC]\nNum=0\n0=1990.0\n"));
-  EXPECT_FALSE(ReadText("[JOB]\nNum=1\n0=1990.0\n"));
-  EXPECT_EQ(table.Rows().size(), 19u);
-}
-
-TEST_F(LeapTableTest, EndYearCountsOnlyOnTheLastEntry) {
-  ASSERT_TRUE(ReadText("[LEAP_SEC]\nNum=7\n5=1990.0,1995.0\n6=1991.0 , 1993.5\n"));
-  const auto rows = table.Rows();
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(std::tuple(rows[0].leap_seconds, rows[0].end),
-            std::tuple(5u, TimeMsFromDate(1991, 1, 1).seconds));
-  EXPECT_EQ(std::tuple(rows[1].leap_seconds, rows[1].end),
-            std::tuple(6u, TimeMsFromDate(1993, 7, 1).seconds));
+// Found by the job fuzz target: "Num=31980980" kept the job thread looking up (and tracing)
+// millions of absent entries. The last entry ends the text, with no line feed after it.
+TEST_F(LeapTableTest, AHugeEntryCountIsReadInTimeBoundedByTheSection) {
+  for (const char* num : {"31980980", "2147483647"}) {
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        ReadText((std::string("[LEAP_SEC]\nNum=") + num + "\n2=abc\n0=2006.0\n1=1981.5").c_str()));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << num;
+    // The entries that are there are read as ever.
+    ASSERT_EQ(table.Rows().size(), 2u);
+    EXPECT_EQ(std::tuple(table.Rows()[0].leap_seconds, table.Rows()[1].leap_seconds),
+              std::tuple(0u, 1u));
+  }
 }
 
 TEST_F(LeapTableTest, MoreThan32ValidEntriesKeepTheFirst32) {

@@ -73,12 +73,9 @@ TEST_F(NavCoordTest, TwoOccupationsAverageWithTheirWeights) {
     EXPECT_NEAR(s, 0.70710677f, 1e-6);
   EXPECT_EQ(m.rxy, 0.0f);
   EXPECT_EQ(lock.owner(), 0u);
-}
-
-TEST_F(NavCoordTest, ALessAccurateOccupationWeighsLess) {
-  SetNavCoord(*job.FindOccup(1), At(0, 0, 0, 1.0f), lock);
-  SetNavCoord(*job.FindOccup(2), At(3, 0, 0, 2.0f), lock);  // weight 1/4
-  EXPECT_NEAR(job.FindPoint(1)->nav_mean.x, 0.6, 1e-6);
+  // A less accurate occupation weighs less: a second sigma of 2 gives it a quarter.
+  SetNavCoord(*job.FindOccup(2), At(3, 0, 0, 2.0f), lock);
+  EXPECT_NEAR(m.x, 0.6, 1e-6);
 }
 
 TEST_F(NavCoordTest, SingularCoordinatesAreLeftOutOfTheMeanAndMakeNoneOnTheirOwn) {

@@ -14,8 +14,6 @@
 
 namespace vox::test {
 
-#define PROBE_ENGINE_DIR VOX_TEST_ENGINE_DIR "/"
-
 // The lines that start with prefix.
 inline std::vector<std::string> WithPrefix(const std::vector<std::string>& lines,
                                            const std::string& prefix) {
@@ -49,12 +47,9 @@ struct ProbeRun {
 };
 inline ProbeRun RunProbeJob(const ScratchDir& scratch, const std::string& name,
                             const std::string& lines) {
-  const std::string job =
-      WriteFile(scratch.File("job.txt"), JobText(name, scratch.File("job.res"),
-                                                 "Type=1\nRawfiltPath=" PROBE_ENGINE_DIR
-                                                 "test_schedule.eng\nEnginePath=" PROBE_ENGINE_DIR
-                                                 "test_probe.eng\nProbeOut=" +
-                                                     scratch.File("probe.txt") + "\n" + lines));
+  const std::string job = WriteFile(
+      scratch.File("job.txt"),
+      JobText(name, scratch.File("job.res"), ProbeJobLines(scratch.File("probe.txt")) + lines));
   ProbeRun run;
   run.exit_code = RunVoxrun(job);
   run.report = Lines(ReadFile(scratch.File("probe.txt")));

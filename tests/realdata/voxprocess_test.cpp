@@ -174,16 +174,19 @@ TEST(Voxprocess, KinematicAndSingleSurveysGiveRaysAndPositionsOfTheAntennaOfTheH
   std::string obs = ReadFile(GnssDir() + "/30400920.05o");
   const size_t delta = obs.find("        0.0000        0.0000        0.0000");
   obs.replace(delta, 42, "        1.5000        0.1000        0.2000");  // H/E/N
-  const auto single = Process("single", {}, WriteFile(scratch.File("3040.05o"), obs));
+  // The original file too: two stations with one marker name give two points with names
+  // of their own.
+  const auto single = Process("single", {"--rover", GnssDir() + "/30400920.05o"},
+                              WriteFile(scratch.File("3040.05o"), obs));
   ASSERT_EQ(single->run.exit_code, 0) << single->run.out << single->run.err;
   const auto occupations = tools::RecordsOf<tools::OccupationRec>(single->result);
-  ASSERT_EQ(occupations.size(), 1u);
-  EXPECT_LT(Distance({occupations[0].nav[0], occupations[0].nav[1], occupations[0].nav[2]},
-                     eval::k3040Header),
-            10.0);
-  EXPECT_FLOAT_EQ(occupations[0].l1_offsets[0], 0.1f);  // east
-  EXPECT_FLOAT_EQ(occupations[0].l1_offsets[1], 0.2f);  // north
-  EXPECT_FLOAT_EQ(occupations[0].l1_offsets[2], 1.5f);  // up
+  ASSERT_EQ(occupations.size(), 2u);
+  EXPECT_NE(occupations[0].point_name, occupations[1].point_name);
+  const tools::OccupationRec& o = occupations[1];
+  EXPECT_LT(Distance({o.nav[0], o.nav[1], o.nav[2]}, eval::k3040Header), 10.0);
+  EXPECT_FLOAT_EQ(o.l1_offsets[0], 0.1f);  // east
+  EXPECT_FLOAT_EQ(o.l1_offsets[1], 0.2f);  // north
+  EXPECT_FLOAT_EQ(o.l1_offsets[2], 1.5f);  // up
 }
 
 TEST(Voxprocess, InputsThatCannotBeProcessedNameTheFileTheReasonAndTheirExitCode) {

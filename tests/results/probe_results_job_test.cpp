@@ -28,8 +28,6 @@ namespace {
 using namespace probe_values;
 using tools::Record;
 
-#define ENGINE_DIR VOX_TEST_ENGINE_DIR "/"
-
 // ---- What the result file must hold, worked out from the record layouts.
 
 tools::RecTime Raw(const TimeMs& t) {
@@ -138,21 +136,19 @@ class ProbeResultsJobTest : public ::testing::Test {
   void Run(int mode, int version = 101, const std::string& gga = "fan.nmea") {
     for (const char* name : {"a.raw", "b.raw"})
       ASSERT_TRUE(WriteGpsEpochs(scratch_.File(name), kDay, 36000, 4, {3}));
-    const std::string job = WriteFile(
-        scratch_.File("job.txt"),
-        JobText("Results", result_,
-                "Type=1\nResultVersion=" + std::to_string(version) +
-                    "\nRawfiltPath=" ENGINE_DIR "test_schedule.eng\nEnginePath=" ENGINE_DIR
-                    "test_probe.eng\nProbeOut=" +
-                    probe_ + "\nProbeResults=" + std::to_string(mode) +
-                    "\n"
-                    "NumFiles=2\nNumPoints=2\nNumOccups=2\nNumVectors=1\nNumFans=1\n"
-                    "[FILE:1]\nName=a.raw\n[FILE:2]\nName=b.raw\n"
-                    "[POINT:1]\nName=Base\n[POINT:2]\nName=Rover\n"
-                    "[OCCUP:1]\nFile=1\nPoint=1\n[OCCUP:2]\nFile=2\nPoint=2\n"
-                    "[VECTOR:1]\nPoints=1,2\n"
-                    "[FAN:1]\nPoint=1\nRover=2\nGGAPath=" +
-                    gga + "\n"));
+    const std::string job =
+        WriteFile(scratch_.File("job.txt"),
+                  JobText("Results", result_,
+                          ProbeJobLines(probe_) + "ResultVersion=" + std::to_string(version) +
+                              "\nProbeResults=" + std::to_string(mode) +
+                              "\n"
+                              "NumFiles=2\nNumPoints=2\nNumOccups=2\nNumVectors=1\nNumFans=1\n"
+                              "[FILE:1]\nName=a.raw\n[FILE:2]\nName=b.raw\n"
+                              "[POINT:1]\nName=Base\n[POINT:2]\nName=Rover\n"
+                              "[OCCUP:1]\nFile=1\nPoint=1\n[OCCUP:2]\nFile=2\nPoint=2\n"
+                              "[VECTOR:1]\nPoints=1,2\n"
+                              "[FAN:1]\nPoint=1\nRover=2\nGGAPath=" +
+                              gga + "\n"));
     ASSERT_EQ(RunVoxrun(job), 0);
     read_ = tools::ReadResultFile(result_);
   }

@@ -55,12 +55,16 @@ TEST(ResultFileFraming, EmptyFileIsHeaderAndEndRecordAndWritesOutsideOpenAndClos
   EXPECT_FALSE(writer.Close());
 }
 
-TEST(ResultFileFraming, MessagesAreCutAndNullIsEmpty) {
+// Long texts are cut, a null one is empty, and the flags give types and depths.
+TEST(ResultFileFraming, MessagesAreCutNullIsEmptyAndFlagsGiveTypesAndDepths) {
   const auto records = WrittenRecords("msg.res", [](TResultFile& writer) {
     EXPECT_TRUE(writer.WriteMessage(std::string(300, 'x').c_str(), 1));
     EXPECT_TRUE(writer.WriteMessage(nullptr, VOX_MSG_ERROR));
+    writer.WriteMessage("open", 0x10);
+    writer.WriteMessage("close", 0x20);
+    writer.WriteMessage("both", 0x30 | 0x400 | 9);
   });
-  ASSERT_EQ(records.size(), 4u);
+  ASSERT_EQ(records.size(), 7u);
   EXPECT_EQ(records[1].kind, kKindMessage);
   EXPECT_EQ(At<uint32_t>(records[1].payload, 0), 3u);
   ASSERT_EQ(records[1].payload.size(), 8u + 1 + 255);
@@ -68,21 +72,12 @@ TEST(ResultFileFraming, MessagesAreCutAndNullIsEmpty) {
   EXPECT_EQ(records[2].payload.size(), 9u);  // L = 14
   EXPECT_EQ(At<uint32_t>(records[2].payload, 0), 5u);
   EXPECT_EQ(records[2].payload[8], 0);
-}
-
-TEST(ResultFileFraming, MessageFlagsGiveTypesAndDepths) {
-  const auto records = WrittenRecords("depth.res", [](TResultFile& writer) {
-    writer.WriteMessage("open", 0x10);
-    writer.WriteMessage("close", 0x20);
-    writer.WriteMessage("both", 0x30 | 0x400 | 9);
-  });
-  ASSERT_EQ(records.size(), 5u);
   // (type and flags, depth) of each message.
   const std::pair<uint32_t, uint32_t> expected[] = {
       {0x20, 1}, {0x40, 0}, {6 + 0x20 + 0x40 + 0x80, 0}};
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(
-        std::pair(At<uint32_t>(records[1 + i].payload, 0), At<uint32_t>(records[1 + i].payload, 4)),
+        std::pair(At<uint32_t>(records[3 + i].payload, 0), At<uint32_t>(records[3 + i].payload, 4)),
         expected[i])
         << i;
 }

@@ -19,7 +19,6 @@
 namespace vox::test {
 namespace {
 
-#define ENGINE_DIR VOX_TEST_ENGINE_DIR "/"
 constexpr uint32_t kDay = 13204;
 
 size_t CountPrefix(const std::vector<std::string>& lines, const std::string& prefix) {
@@ -42,22 +41,19 @@ class ScheduleJobTest : public ::testing::Test {
 
   // Two files, two points, three occupations, one vector and one fan.
   std::string Job(const std::string& keys) {
-    return WriteFile(
-        scratch_.File("job.txt"),
-        JobText("Sched", result_,
-                "Type=1\nRawfiltPath=" ENGINE_DIR "test_schedule.eng\nEnginePath=" ENGINE_DIR
-                "test_probe.eng\nProbeOut=" +
-                    probe_ + "\n" + keys +
-                    "NumFiles=2\nNumPoints=2\nNumOccups=3\nNumVectors=1\n"
-                    "NumFans=1\nNumAntennas=1\n"
-                    "[FILE:1]\nName=a.raw\n[FILE:2]\nName=b.raw\n"
-                    "[POINT:1]\nName=Base\n[POINT:2]\nName=Rover\n"
-                    "[ANTENNA:1]\nName=Ant\n"
-                    "[OCCUP:1]\nFile=1\nPoint=1\nAntenna=1\n"
-                    "[OCCUP:2]\nFile=2\nPoint=2\n"
-                    "[OCCUP:3]\nFile=2\nPoint=1\n"
-                    "[VECTOR:1]\nPoints=1,2\n"
-                    "[FAN:1]\nPoint=1\nRover=2\n"));
+    return WriteFile(scratch_.File("job.txt"),
+                     JobText("Sched", result_,
+                             ProbeJobLines(probe_) + keys +
+                                 "NumFiles=2\nNumPoints=2\nNumOccups=3\nNumVectors=1\n"
+                                 "NumFans=1\nNumAntennas=1\n"
+                                 "[FILE:1]\nName=a.raw\n[FILE:2]\nName=b.raw\n"
+                                 "[POINT:1]\nName=Base\n[POINT:2]\nName=Rover\n"
+                                 "[ANTENNA:1]\nName=Ant\n"
+                                 "[OCCUP:1]\nFile=1\nPoint=1\nAntenna=1\n"
+                                 "[OCCUP:2]\nFile=2\nPoint=2\n"
+                                 "[OCCUP:3]\nFile=2\nPoint=1\n"
+                                 "[VECTOR:1]\nPoints=1,2\n"
+                                 "[FAN:1]\nPoint=1\nRover=2\n"));
   }
 
   // The occupation records of the result file, by occupation number.

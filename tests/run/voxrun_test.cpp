@@ -122,13 +122,9 @@ TEST_F(VoxRunTest, CtrlCBreaksTheJob) {
 TEST_F(VoxRunTest, BusyResultPathsAndInputsAreRefusedAndAKilledRunKeepsThePreviousResult) {
   const std::string result = scratch_.File("r.res"), entered = scratch_.File("entered");
   vox::test::WriteFile(result, "previous results");
-  const std::string job =
-      vox::test::WriteFile(scratch_.File("hang.job"),
-                           vox::test::JobText("Hang", result,
-                                              "Type=1\nEnginePath=" VOX_TEST_ENGINE_DIR
-                                              "/test_probe.eng\nRawfiltPath=" VOX_TEST_ENGINE_DIR
-                                              "/test_schedule.eng\nProbeFault=hang\nProbeOut=" +
-                                                  entered + "\n"));
+  const std::string job = vox::test::WriteFile(
+      scratch_.File("hang.job"),
+      vox::test::JobText("Hang", result, vox::test::ProbeJobLines(entered) + "ProbeFault=hang\n"));
   VoxRun first({"--quiet", job});
   for (int i = 0; i < 3000 && !std::filesystem::exists(entered); ++i)
     usleep(10000);
@@ -153,12 +149,11 @@ TEST_F(VoxRunTest, BusyResultPathsAndInputsAreRefusedAndAKilledRunKeepsThePrevio
 // an error so that scripts see it, unless --allow-errors keeps the job's 0. A bad option is a
 // usage error (64), never mistaken for a job's code.
 TEST_F(VoxRunTest, ShowsTheResultFilesWarningsAndErrorsAndExits12OnAnError) {
-  const std::string job = vox::test::WriteFile(
-      scratch_.File("w.job"),
-      vox::test::JobText("Warn", "w.res",
-                         "Type=1\nEnginePath=" VOX_TEST_ENGINE_DIR
-                         "/test_probe.eng\nRawfiltPath=" VOX_TEST_ENGINE_DIR
-                         "/test_schedule.eng\nProbeFault=throw\nElevatoinMask=10\n"));
+  const std::string job =
+      vox::test::WriteFile(scratch_.File("w.job"),
+                           vox::test::JobText("Warn", "w.res",
+                                              vox::test::ProbeJobLines(scratch_.File("probe.txt")) +
+                                                  "ProbeFault=throw\nElevatoinMask=10\n"));
   const struct {
     std::string options;
     int code;
@@ -169,7 +164,7 @@ TEST_F(VoxRunTest, ShowsTheResultFilesWarningsAndErrorsAndExits12OnAnError) {
         std::string(VOX_VOXRUN) + " -q " + c.options + " " + job + " 2>&1", status);
     EXPECT_EQ(WEXITSTATUS(status), c.code) << out;
     if (c.code == 64) continue;
-    EXPECT_NE(out.find("warning: " + job + " line 8: unknown key ElevatoinMask"), std::string::npos)
+    EXPECT_NE(out.find("warning: " + job + " line 9: unknown key ElevatoinMask"), std::string::npos)
         << out;
     EXPECT_NE(out.find("error: engine 'test_probe.eng': ProcessGroup on the job failed: "
                        "exception: probe: asked to throw"),

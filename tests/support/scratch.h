@@ -42,6 +42,16 @@ std::vector<std::string> FileLines(const std::string& path);
 std::string JobText(const std::string& name, const std::string& result_path,
                     const std::string& extra_lines = "");
 
+#ifdef VOX_TEST_ENGINE_DIR
+// The lines of a static job on the test engines: the schedule engine filters the raw data
+// and the probe processes it, reporting what it read to probe_out.
+inline std::string ProbeJobLines(const std::string& probe_out) {
+  return "Type=1\nRawfiltPath=" VOX_TEST_ENGINE_DIR
+         "/test_schedule.eng\nEnginePath=" VOX_TEST_ENGINE_DIR "/test_probe.eng\nProbeOut=" +
+         probe_out + "\n";
+}
+#endif
+
 // Points TMPDIR at a folder of the scratch folder for the object's lifetime (restoring the
 // previous value afterwards); with_engine_folder creates the "engine" folder in it, which
 // switches the engine log on.

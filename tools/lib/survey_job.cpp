@@ -49,6 +49,7 @@ class JobWriter {
   explicit JobWriter(const Survey& s) : s_(s) {
     if (s.base) stations_.push_back(*s.base);
     stations_.insert(stations_.end(), s.rovers.begin(), s.rovers.end());
+    NameUniquely();
     for (const SurveyStation& st : stations_) {
       antennas_.NumberOf({st.antenna, ""});
       receivers_.NumberOf({st.receiver_type, st.receiver_number});
@@ -73,6 +74,17 @@ class JobWriter {
  private:
   bool single() const { return s_.kind == SurveyKind::kSingle; }
   int rover_file(size_t rover) const { return static_cast<int>(rover) + (single() ? 1 : 2); }
+
+  // Receivers of one model often keep one default marker name; points that share it could
+  // not be told apart in the report, so a repeated name takes its raw file's name as well.
+  void NameUniquely() {
+    for (size_t i = 1; i < stations_.size(); ++i) {
+      SurveyStation& st = stations_[i];
+      const auto same = [&](const SurveyStation& other) { return other.name == st.name; };
+      if (std::any_of(stations_.begin(), stations_.begin() + i, same))
+        st.name += " (" + WithExtension(st.raw_file, "") + ")";
+    }
+  }
 
   void Line(const std::string& text) { out_ += text + "\n"; }
   void Section(const char* kind, int n, const std::string& body) {
@@ -125,12 +137,12 @@ class JobWriter {
       const auto& p = s_.base_position;
       // Type 0: a known point, held at its position.
       Section("POINT", ++n,
-              "Name=" + Value(s_.base->name) + "\nPosX=" + Metres(p[0]) + "\nPosY=" + Metres(p[1]) +
-                  "\nPosZ=" + Metres(p[2]) + "\nType=0");
+              "Name=" + Value(stations_[0].name) + "\nPosX=" + Metres(p[0]) +
+                  "\nPosY=" + Metres(p[1]) + "\nPosZ=" + Metres(p[2]) + "\nType=0");
     }
     if (s_.kind == SurveyKind::kKinematic) return;
-    for (const SurveyStation& st : s_.rovers)
-      Section("POINT", ++n, "Name=" + Value(st.name));
+    for (size_t i = s_.base ? 1 : 0; i < stations_.size(); ++i)
+      Section("POINT", ++n, "Name=" + Value(stations_[i].name));
   }
 
   void Occupations() {
