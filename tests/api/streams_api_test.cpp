@@ -27,7 +27,7 @@ class StreamsApiTest : public ::testing::Test {
   TTask task;
 };
 
-TEST_F(StreamsApiTest, EmptyListsGiveNoStreams) {
+TEST_F(StreamsApiTest, EmptyListsOrNoTaskGiveNoStreams) {
   task.job.occupations.Clear();
   task.job.points.Clear();
   EXPECT_EQ(vox_OpenSolOccupStream(), nullptr);
@@ -37,9 +37,7 @@ TEST_F(StreamsApiTest, EmptyListsGiveNoStreams) {
   EXPECT_EQ(vox_OpenROccupStream(1, 1), nullptr);
   EXPECT_EQ(vox_GetPointId(nullptr), 0u);
   EXPECT_EQ(vox_CloseSolOccupStream(nullptr), 1);
-}
-
-TEST_F(StreamsApiTest, NoTaskMeansNothingFound) {
+  // No task at all: nothing is found.
   TheRun().current_task.store(nullptr);
   vox_SiteData site{};
   site.id = 1;

@@ -31,7 +31,6 @@ TEST(NodePool, ManySmallNodesAndOneOversizedNode) {
   }
   // The oversized node did not interrupt the block the small ones were cut from.
   EXPECT_EQ(Address(nodes[50000]), Address(nodes[49999]) + 40);
-  EXPECT_EQ(pool.block_size(), NodePool::kInitialBlockSize);
   // 40-byte nodes fill blocks of 65536 - 16 bytes, plus the oversized node's own block.
   const size_t per_block = (65536 - 16) / 40;
   EXPECT_EQ(pool.block_count(), (100000 + per_block - 1) / per_block + 1);

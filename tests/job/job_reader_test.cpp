@@ -122,11 +122,8 @@ TEST(JobSection, CommaLists) {
   EXPECT_EQ(SplitCommaList("").size(), 1u);
 }
 
-TEST(JobText, CarriageReturnsAreRemoved) {
-  std::string text = "[JOB]\r\nName=x\r\n\r";
-  RemoveCarriageReturns(text);
-  EXPECT_EQ(text, "[JOB]\nName=x\n");
-}
+// Line ends of CR LF: PipelineTest.FileJobsWithCrLfAndLfLineEndsRunAlike and the text run
+// of RunApiTest.TextRunNeverReports5AndTakesCrLfText.
 
 TEST(JobText, SubstitutionUsesTheNewestVariableAndFailsOnAnUnterminatedReference) {
   VarList vars;

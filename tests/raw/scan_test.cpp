@@ -307,16 +307,14 @@ TEST(ScanForceCopy, EachRuleFiresOnItsCondition) {
   for (int g = 0; g < 6; ++g)
     EXPECT_EQ(f.force_copy[g][2], 0) << g;
   EXPECT_EQ(run.log.find("BDS: force"), std::string::npos);
-}
-
-TEST(ScanForceCopy, L1ToCaPhaseRule) {
-  ScanRun run;
-  ScanBuilt(run, [](RawWriter& w) {
+  // GPS with L1P and L2P phases alone: rule 3 (L1 to CA phase).
+  ScanRun phases;
+  ScanBuilt(phases, [](RawWriter& w) {
     w.Epoch(51, 1000,
             {Sat51('G', 2, {RawSignal::Tag51(20, {}, 1e8), RawSignal::Tag51(36, {}, 1e8)})});
   });
-  EXPECT_EQ(run.file->force_copy[1][0], 1);
-  EXPECT_NE(run.log.find("GPS: force_copy_L1_to_CA_phase\n"), std::string::npos);
+  EXPECT_EQ(phases.file->force_copy[1][0], 1);
+  EXPECT_NE(phases.log.find("GPS: force_copy_L1_to_CA_phase\n"), std::string::npos);
 }
 
 // ---- C2-L2

@@ -210,12 +210,13 @@ TEST_F(SurveyReportRun, FanRaysAndTheirSpreadAgreeWithTheTruthTrack) {
   ExpectFilesParse(3);  // two points (the base known, the rover by navigation), one track
 }
 
-// A result file written here as a reference engine would, or as any other engine would.
-std::string WriteVectorFile(const std::string& name, bool reference_engine) {
+// A result file written here as our static engine would (with its statement as the first
+// message), or as any other engine would (no statement, or only the raw filter's).
+std::string WriteVectorFile(const std::string& name, const std::string& statement) {
   const std::string path = test::TempPath(name);
   TResultFile writer(path);
   EXPECT_TRUE(writer.Open());
-  if (reference_engine) writer.WriteMessage("vox reference engine: kra_static.eng", VOX_MSG_INFO);
+  if (!statement.empty()) writer.WriteMessage(statement.c_str(), VOX_MSG_INFO);
   writer.WriteMessage("vector 1 (A - B): cycle slips", VOX_MSG_WARNING);
   TPointItem a(1), b(2);
   a.name = "A", b.name = "B";
@@ -239,8 +240,10 @@ std::string WriteVectorFile(const std::string& name, bool reference_engine) {
 }
 
 TEST(SurveyReport, EngineValuesOnlyFromFilesOfTheReferenceEngines) {
-  for (const bool reference : {true, false}) {
-    const std::string path = WriteVectorFile("vector.res", reference);
+  for (const char* statement :
+       {"vox reference engine: kra_static.eng", "vox reference engine: kra_rawfilter.dll", ""}) {
+    const bool reference = std::string(statement).ends_with("kra_static.eng");
+    const std::string path = WriteVectorFile("vector.res", statement);
     report::SurveyReport r;
     std::string why;
     ASSERT_EQ(report::ReadReport(path, "", r, why), report::ReadStatus::kWhole) << why;
@@ -268,7 +271,7 @@ TEST(SurveyReport, EngineValuesOnlyFromFilesOfTheReferenceEngines) {
 }
 
 TEST(Voxreport, ExitCodesForFilesThatAreNoWholeResultFile) {
-  const std::string whole = WriteVectorFile("whole.res", true);
+  const std::string whole = WriteVectorFile("whole.res", "vox reference engine: kra_static.eng");
   const auto bytes = test::ReadBytes(whole);
   const std::string cut = test::TempPath("cut.res");
   test::WriteBytes(cut, {bytes.begin(), bytes.end() - 3});

@@ -119,7 +119,8 @@ void WriteJson(const SurveyReport& r, std::ostream& out) {
   Json j{{"result", r.result_path},
          {"job", r.job_path.empty() ? Json() : Json(r.job_path)},
          {"reference_engines", r.reference_engines},
-         {"engine_values", r.engine_values()},
+         {"vector_values", r.vector_values},
+         {"ray_values", r.ray_values},
          {"fault", r.fault.empty() ? Json() : Json(r.fault)}};
   Json& points = j["points"] = Json::array();
   for (const Point& p : r.points)

@@ -114,9 +114,11 @@ struct Message {
 
 struct SurveyReport {
   std::string result_path, job_path;
-  // The engines that named themselves in the result file as our reference engines; their
-  // values (rms, ratio, epochs of vectors, rms of rays) are interpreted only then.
+  // The engines that named themselves in the result file as our reference engines. The
+  // values of vector results (rms, ratio, epochs...) are interpreted when the static engine
+  // is among them, the rms of rays when the kinematic engine is.
   std::vector<std::string> reference_engines;
+  bool vector_values = false, ray_values = false;
   std::vector<Point> points;
   std::vector<Occupation> occupations;
   std::vector<Vector> vectors;
@@ -124,8 +126,6 @@ struct SurveyReport {
   std::vector<Message> messages;
   size_t errors = 0, warnings = 0;
   std::string fault;  // empty when the file was read up to its end record
-
-  bool engine_values() const { return !reference_engines.empty(); }
 };
 
 }  // namespace vox::tools::report

@@ -47,6 +47,8 @@ void TakeMessage(const MessageRec& m, uint64_t offset, SurveyReport& report) {
     const auto& known = report.reference_engines;
     if (std::find(known.begin(), known.end(), *engine) == known.end())
       report.reference_engines.push_back(*engine);
+    report.vector_values |= FillsVectorValues(*engine);
+    report.ray_values |= FillsRayValues(*engine);
     return;
   }
   const uint32_t type = m.type & VOX_MSG_RECORD_TYPE_MASK;
@@ -114,7 +116,7 @@ ReadStatus Stream(const std::string& path, SurveyReport& report, Pending& p, std
       fan.has_position = (f->flags & VOX_RESULT_FAN_HAS_POSITION) != 0;
       fan.base = ToXyz(f->position);
     } else if (const auto* r = std::get_if<RayRec>(&record->body)) {
-      TakeRay(*r, report.engine_values(), p);
+      TakeRay(*r, report.ray_values, p);
     }
   }
   if (stream.fault()) {
@@ -209,7 +211,7 @@ class Assembler {
   void Ends(const VectorRec& r, Vector& v) {
     if (r.has_span) {
       v.from_id = r.from_point, v.to_id = r.to_point;
-    } else if (report_.engine_values() && r.values_32[0] != 0) {
+    } else if (report_.vector_values && r.values_32[0] != 0) {
       // The reference engines name the base and rover occupations.
       v.from_id = PointOfOccupation(r.values_32[0]);
       v.to_id = PointOfOccupation(r.values_32[1]);
@@ -232,7 +234,7 @@ class Assembler {
     if (r.has_span && r.span.value >= 0) {
       v.first_gps = r.span.start.gps_seconds(), v.last_gps = r.span.end.gps_seconds();
     }
-    if (report_.engine_values()) Interpret(r, v);
+    if (report_.vector_values) Interpret(r, v);
     if (!v.solved) return v;
     v.base = ToXyz(r.base);
     v.base_geo = ToGeodetic(v.base);

@@ -67,7 +67,7 @@ void Vectors(const SurveyReport& r, std::ostream& out) {
     out << Format("    dX %.4f  dY %.4f  dZ %.4f  length %.4f m\n", v.dx, v.dy, v.dz, v.length);
     out << Format("    east %.4f  north %.4f  up %.4f m (local frame of %s)\n", v.enu.east,
                   v.enu.north, v.enu.up, Named(v.from).c_str());
-    if (r.engine_values()) out << "    " << EngineValues(v) << '\n';
+    if (r.vector_values) out << "    " << EngineValues(v) << '\n';
     out << "    rover " << Named(v.to) << ": " << XyzText(v.rover) << "\n      "
         << GeoText(v.rover_geo) << '\n';
   }
@@ -99,9 +99,10 @@ void Fans(const SurveyReport& r, std::ostream& out) {
   if (r.fans.empty()) out << "  none\n";
   for (const Fan& f : r.fans) {
     const double n = static_cast<double>(f.rays.size());
-    out << Format("  fan %u from %s: %zu rays, %zu fixed (%.1f%%), %zu float, %zu code, %zu none\n",
-                  f.id, Named(f.base_name).c_str(), f.rays.size(), f.fixed,
-                  n > 0 ? 100.0 * f.fixed / n : 0.0, f.floating, f.code, f.none);
+    const std::string from = f.base_name.empty() ? "" : " from " + f.base_name;
+    out << Format("  fan %u%s: %zu rays, %zu fixed (%.1f%%), %zu float, %zu code, %zu none\n", f.id,
+                  from.c_str(), f.rays.size(), f.fixed, n > 0 ? 100.0 * f.fixed / n : 0.0,
+                  f.floating, f.code, f.none);
     if (f.has_position) out << "    base " << XyzText(f.base) << '\n';
     if (f.rays.empty()) continue;
     out << Format("    %s to %s\n", f.rays.front().time.c_str(), f.rays.back().time.c_str());
@@ -124,14 +125,15 @@ void WriteText(const SurveyReport& r, std::ostream& out) {
   out << "Survey report of " << r.result_path;
   if (!r.job_path.empty()) out << " (job " << r.job_path << ")";
   out << '\n';
-  if (r.engine_values()) {
-    out << "Made by the reference engines";
+  if (!r.reference_engines.empty()) {
+    out << "Reference engines:";
     for (const std::string& e : r.reference_engines)
       out << ' ' << e;
-    out << ": their rms, ratio and epochs are shown.\n";
-  } else {
-    out << "Not made by a reference engine: status from the solution flags only; the engine's "
-           "own values are not interpreted.\n";
+    out << '\n';
+  }
+  if (!r.vector_values) {
+    out << "Vectors not made by the reference static engine: status from the solution flags "
+           "only; the engine's own values are not interpreted.\n";
   }
   if (!r.fault.empty())
     out << "The result file is damaged (" << r.fault

@@ -189,7 +189,10 @@ Json RecordDescriber::Describe(const Record& record) {
           Flags(j, "type", r.type, MessageTypeNames(r.type), 2);
           j["depth"] = r.depth;
           j["text"] = r.text;
-          if (report::ReferenceEngineOf(r.text)) reference_engine_ = true;
+          if (const auto engine = report::ReferenceEngineOf(r.text)) {
+            vector_values_ |= report::FillsVectorValues(*engine);
+            ray_values_ |= report::FillsRayValues(*engine);
+          }
         } else if constexpr (std::is_same_v<T, SolutionStartRec>) {
           j["solution_type"] = r.type;
           j["solution_flags"] = Hex(r.flags);
@@ -198,7 +201,7 @@ Json RecordDescriber::Describe(const Record& record) {
           Flags(j, "flags", r.flags, VectorFlagNames(r.flags));
           j["base"] = Array(r.base);
           j["baseline"] = Array(r.baseline);
-          EngineVectorValues(j, r, reference_engine_);
+          EngineVectorValues(j, r, vector_values_);
           if (r.has_span) {
             j["from_point"] = Hex(r.from_point);
             j["to_point"] = Hex(r.to_point);
@@ -235,7 +238,7 @@ Json RecordDescriber::Describe(const Record& record) {
           Flags(j, "flags", r.flags, RayFlagNames(r.flags));
           j["time"] = Time(r.time);
           j["offset_xyz"] = Array(r.offset);
-          if (reference_engine_) {
+          if (ray_values_) {
             j["double_differences"] = r.values[0];
             j["reference_satellite"] = r.values[1];
             j["position_rms_mm"] = r.values[2];

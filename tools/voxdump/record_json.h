@@ -19,10 +19,10 @@ class RecordDescriber {
  public:
   // The record as a JSON object: offset, kind, name, then its fields. Times are objects with
   // "date" and "gps_seconds"; identifiers and flag words are hexadecimal strings, flag words
-  // come with their bits spelled out in "<field>_names". Once a message has said that one
-  // of our reference engines made the file, the values vox leaves to the engine (of vector
-  // results and rays) are shown under the names of docs/field-conventions.md; before, under
-  // the SDK's names (stored_a to stored_f, values).
+  // come with their bits spelled out in "<field>_names". Once a message has said that our
+  // reference static (kinematic) engine made the file, the values vox leaves to the engine
+  // of vector results (rays) are shown under the names of docs/field-conventions.md; before,
+  // under the SDK's names (stored_a to stored_f, values).
   Json Describe(const Record& record);
 
  private:
@@ -30,7 +30,7 @@ class RecordDescriber {
 
   std::map<std::pair<uint16_t, uint16_t>, std::string> v101_names_;  // (stream, line)
   std::map<uint16_t, std::string> v100_names_;                       // line
-  bool reference_engine_ = false;
+  bool vector_values_ = false, ray_values_ = false;                  // named by a reference engine
 };
 
 // One line of text: "@offset name(kind) key=value ...".
