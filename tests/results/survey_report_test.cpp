@@ -133,6 +133,9 @@ TEST_F(SurveyReportRun, StaticVectorAgreesWithTheTruthAndWithProj) {
   EXPECT_NE(text_.find("vector 1: BASE -> ROVER, fixed"), std::string::npos) << text_;
   const Json& v = json_["vectors"][0];
   EXPECT_EQ(v["status"], "fixed");
+  // The static engine named itself: its values are read, by the names of the field table.
+  EXPECT_EQ(v["epochs"].get<size_t>(), survey_.EpochCount());
+  EXPECT_LT(v["rms"].get<double>(), 0.02);
   const voxeng::Vec3 truth = voxeng::operator-(survey_.rover.mark, survey_.base.mark);
   EXPECT_NEAR(v["length"].get<double>(), voxeng::Norm(truth), 0.02);
 
@@ -187,6 +190,7 @@ TEST_F(SurveyReportRun, FanRaysAndTheirSpreadAgreeWithTheTruthTrack) {
   const Json& fan = json_["fans"][0];
   ASSERT_EQ(fan["rays"].get<size_t>(), survey_.EpochCount());
   EXPECT_EQ(fan["fixed"], fan["rays"]);
+  EXPECT_LT(fan["ray_list"][0]["rms"].get<double>(), 0.05);  // the kinematic engine's value
   // The spread of the rays is the spread of the simulated track, computed by PROJ.
   std::vector<voxeng::Vec3> track;
   for (size_t k = 0; k < survey_.EpochCount(); ++k)
