@@ -19,6 +19,15 @@ for bench in vox_bench_scan vox_bench_results vox_bench_job vox_bench_baseline \
   grep '^row' <<<"$out" >>"$rows" || true
 done
 
+# The Python package's batch row, when the package was built.
+if [ -x "$build/bin/voxbatch" ]; then
+  echo "== bench_python_batch"
+  out="$(PYTHONPATH="$build/python" /usr/bin/python3 "$root/bench/bench_python_batch.py" \
+    --bin "$build/bin" "$@" || true)"
+  grep -v '^row' <<<"$out" || true
+  grep '^row' <<<"$out" >>"$rows" || true
+fi
+
 echo
 {
   printf 'benchmark\tfigure\treference (same run)\tratio\ttarget\tverdict\n'

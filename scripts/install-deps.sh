@@ -4,7 +4,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ make libgtest-dev libgmock-dev nlohmann-json3-dev libcli11-dev proj-bin
-  clang-14 libclang-rt-14-dev libarchive-dev libgeographiclib-dev libtinyxml2-dev)
+  clang-14 libclang-rt-14-dev libarchive-dev libgeographiclib-dev libtinyxml2-dev
+  python3-dev pybind11-dev python3-numpy python3-pandas python3-matplotlib python3-distributed
+  python3-pytest)
 
 missing=()
 for p in "${packages[@]}"; do
