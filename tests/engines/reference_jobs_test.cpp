@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "demo_report.h"
+#include "network.h"
 #include "result_reader.h"
 #include "support/scratch.h"
 #include "survey.h"
@@ -75,13 +76,13 @@ class ReferenceJobs : public ::testing::Test {
   }
 
   // Runs the job, breaking at the given progress (0: never), and waits for its end.
-  Outcome RunJob(uint32_t break_at = 0) {
+  Outcome RunJob(uint32_t break_at = 0, const std::string& name = "survey.job") {
     g_host.exit_code.store(VOX_EXIT_STILL_ACTIVE);
     g_host.break_sent.store(false);
     g_host.break_at.store(break_at);
     g_host.handle.store(nullptr);
     g_host.progress.clear();
-    const std::string job = folder_ + "/survey.job";
+    const std::string job = folder_ + "/" + name;
     vox_ControlHandle h = RunProcess(job.c_str());
     Outcome out;
     if (h == nullptr) return out;
@@ -176,6 +177,36 @@ TEST_F(ReferenceJobs, KinematicJobWritesRaysAndTheirNmea) {
     EXPECT_LT(voxeng::Norm(p - survey_.KinematicAt(ray.time.gps_seconds())), 1.0);
   }
   EXPECT_EQ(ReadFile(folder_ + "/fan.gga").find("$GPZDA"), 0u);
+}
+
+// A simulated network: duplicate vectors across sessions are fused into one with every
+// session's occupations, and each baseline solves to the truth (here by the single-baseline
+// engine, which takes one session of each).
+TEST_F(ReferenceJobs, SimulatedNetworkFusesItsRepeatedBaselines) {
+  voxsim::NetworkOptions o;
+  o.survey.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
+  o.survey.duration = 1200;
+  o.survey.interval = 10;
+  o.survey.folder = folder_;
+  const voxsim::Network net = voxsim::MakeNetwork(o);
+  ASSERT_EQ(voxsim::WriteNetwork(net), "");
+  std::string job = ReadFile(folder_ + "/network.job");
+  job.insert(job.find("Multisite=1\n"), "EnginePath=kra_static.eng\n");
+  WriteFile(folder_ + "/static.job", job);
+  const Outcome out = RunJob(0, "static.job");
+  EXPECT_EQ(out.exit_code, 0u) << out.logs;
+  // 6 marks, 4 receivers, 3 sessions: 18 session baselines, 3 of them repeated.
+  const auto vectors = out.All<tools::VectorRec>();
+  EXPECT_EQ(vectors.size(), 15u);
+  for (const auto& v : vectors) {
+    SCOPED_TRACE(v.number);
+    int a = 0, b = 0;
+    ASSERT_EQ(std::sscanf(job.c_str() + job.find("[VECTOR:" + std::to_string(v.number) + "]"),
+                          "[VECTOR:%*d]\nPoints=%d,%d", &a, &b),
+              2);
+    const Vec3 truth = net.marks[b - 1].mark - net.marks[a - 1].mark;
+    EXPECT_LT(voxeng::Norm(Vec3{v.baseline[0], v.baseline[1], v.baseline[2]} - truth), 0.03);
+  }
 }
 
 TEST_F(ReferenceJobs, BreakInTheMiddleEndsWithCodeTenAndAWholeResultFile) {

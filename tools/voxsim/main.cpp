@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "network.h"
 #include "survey.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +39,25 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--l5", o.l5,
                "the receivers track L5 as a third frequency (two satellites in three send it)");
+  voxsim::NetworkOptions net;
+  app.add_option("--network", net.marks,
+                 "simulate a control network of this many marks instead (network.job)")
+      ->check(CLI::Range(3, 50));
+  app.add_option("--sessions", net.sessions, "network: sessions of -d seconds each")
+      ->check(CLI::Range(1, 20))
+      ->capture_default_str();
+  app.add_option("--receivers", net.receivers, "network: receivers in every session")
+      ->check(CLI::Range(2, 10))
+      ->capture_default_str();
+  app.add_option("--known", net.known, "network: marks with known coordinates (the first ones)")
+      ->check(CLI::Range(1, 50))
+      ->capture_default_str();
+  app.add_option("--blunder", net.blunder_session,
+                 "network: in this session (1-based) one antenna height in the job is wrong")
+      ->check(CLI::Range(1, 20));
+  app.add_option("--blunder-size", net.blunder, "network: metres added to that antenna height")
+      ->check(CLI::Range(-1.0, 1.0))
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
@@ -59,6 +79,22 @@ int main(int argc, char** argv) {
   }
   o.order = order == "big" ? voxtools::RawOrder::kBig : voxtools::RawOrder::kLittle;
 
+  if (app.count("--network") != 0) {
+    if (net.known > net.marks || net.blunder_session > net.sessions) {
+      std::fprintf(stderr, "voxsim: --known must not exceed --network, --blunder --sessions\n");
+      return 2;
+    }
+    net.survey = o;
+    const voxsim::Network network = voxsim::MakeNetwork(net);
+    const std::string error = voxsim::WriteNetwork(network);
+    if (!error.empty()) {
+      std::fprintf(stderr, "voxsim: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("voxsim: %d marks in %d sessions (%zu occupations) written to %s\n", net.marks,
+                net.sessions, network.occupations.size(), o.folder.c_str());
+    return 0;
+  }
   const voxsim::Survey survey = voxsim::MakeSurvey(o);
   const std::string error = voxsim::WriteSurvey(survey);
   if (!error.empty()) {

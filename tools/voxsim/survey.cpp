@@ -209,6 +209,13 @@ void WriteTruth(const Survey& s, std::ostream& out) {
 
 }  // namespace
 
+bool WriteStationFile(const Survey& survey, const Station& station, const std::string& path,
+                      const std::string& serial, double zenith_wet, uint64_t seed) {
+  RawWriter w(survey.options.order);
+  WriteReceiverFile(survey, {path, serial, zenith_wet, 0, seed, false, &station}, w);
+  return w.Save(path);
+}
+
 std::string WriteSurvey(const Survey& s) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -58,6 +58,11 @@ Survey MakeSurvey(const SurveyOptions& options);
 // Returns an empty string on success, else what failed.
 std::string WriteSurvey(const Survey& survey);
 
+// Writes the raw observation file of a receiver standing on `station` over the survey's
+// epochs (as WriteSurvey writes base.raw); false when the file cannot be written.
+bool WriteStationFile(const Survey& survey, const Station& station, const std::string& path,
+                      const std::string& serial, double zenith_wet, uint64_t seed);
+
 // GPS seconds since the time origin of a calendar date and time of day on the GPS scale.
 double GpsSecondsOf(int year, int month, int day, int hour, int minute, double second);
 
