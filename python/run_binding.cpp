@@ -38,6 +38,9 @@ struct JobWatch {
   bool ended = false;
   uint32_t exit_code = VOX_EXIT_STILL_ACTIVE;
   uint32_t progress = 0;
+  // From the start of a run until its exit code arrives, even when the caller stopped
+  // waiting (a second Ctrl-C): the end of that job must not pass for the next one's.
+  bool running = false;
 };
 
 JobWatch g_watch;
@@ -50,6 +53,7 @@ void VOX_CALL OnJobEvent(void*, uint32_t code, uint32_t value) {
   } else if (code == VOX_CALLBACK_EXIT_CODE) {
     g_watch.exit_code = value;
     g_watch.ended = true;
+    g_watch.running = false;
   }
   g_watch.changed.notify_all();
 }
@@ -168,16 +172,22 @@ Outcome Run(const std::string& job, const std::vector<std::string>& variables,
     throw Busy("a job already runs in this process (vox runs one at a time)");
   {
     std::lock_guard lock(g_watch.mutex);
+    if (g_watch.running) throw Busy("the job left by a second interrupt is still ending");
     g_watch.ended = false;
     g_watch.exit_code = VOX_EXIT_STILL_ACTIVE;
     g_watch.progress = 0;
+    g_watch.running = true;
   }
   std::vector<const char*> definitions;
   for (const std::string& v : variables)
     definitions.push_back(v.c_str());
   vox_ControlHandle handle = RunProcessWithVariables(job.c_str(), definitions.data(),
                                                      static_cast<uint32_t>(definitions.size()));
-  if (handle == nullptr) throw Busy("a job already runs in this process (started elsewhere)");
+  if (handle == nullptr) {
+    std::lock_guard lock(g_watch.mutex);
+    g_watch.running = false;
+    throw Busy("a job already runs in this process (started elsewhere)");
+  }
   // Registers the callback at the first run; at later runs it only reports a job that has
   // already ended.
   SendEngineControl(handle, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&g_callback));
