@@ -267,6 +267,27 @@ double VectorSolver::ReportedRms(const BaselineSolution& s, const std::vector<Dd
                          true, Norm(s.rover - base_antenna), zenith_.has_value());
 }
 
+// The weight of a session baseline in a network: its formal covariance, already scaled by the
+// solution's own a-posteriori variance, plus a small floor along east, north and up. Neither
+// the correlated-epoch inflation nor the troposphere allowance of the reported rms go in:
+// they are the caution for one vector judged alone, and in a network they weighed every
+// baseline so loosely (variance factor 0.1 to 0.2 over clean simulated networks) that a 5 cm
+// blunder on a mark seen twice passed the global test. The floor keeps a long session from
+// claiming a sub-millimetre baseline that the troposphere and multipath never allow. Errors
+// that grow with the length and that sessions share (orbits, ionosphere) are the network's
+// to add to its points, since no repeat or loop can reveal them.
+SymMatrix VectorSolver::NetworkCovariance(const BaselineSolution& s, const Vec3& at) const {
+  constexpr double kFloorHorizontal = 0.001, kFloorVertical = 0.002;  // m
+  const double floor[3] = {kFloorHorizontal, kFloorHorizontal, kFloorVertical};
+  SymMatrix c = s.covariance;
+  const auto basis = EnuBasis(EcefToGeodetic(at));
+  for (size_t p = 0; p < 3; ++p)
+    for (size_t q = 0; q < 3; ++q)
+      for (size_t i = 0; i < 3; ++i)
+        c(p, q) += basis[i][p] * floor[i] * floor[i] * basis[i][q];
+  return c;
+}
+
 void VectorSolver::Store(const BasePosition& base, const BaselineSolution& s, uint32_t kind,
                          const std::vector<DdEpoch>& epochs) {
   const Vec3 rover_mark = MarkOf(s.rover, rover_);
@@ -300,13 +321,7 @@ void VectorSolver::Store(const BasePosition& base, const BaselineSolution& s, ui
   r.stored_e = static_cast<float>(std::min(s.sigma0, 1.0e9));
   r.stored_f = static_cast<float>(base.rms);
   Keep(r);
-  // The formal covariance shaped, its size taken from the reported rms.
-  const double formal = Rms(s.covariance);
-  outcome_.covariance = s.covariance;
-  if (formal > 0)
-    for (size_t i = 0; i < 3; ++i)
-      for (size_t j = 0; j < 3; ++j)
-        outcome_.covariance(i, j) *= (rms * rms) / (formal * formal);
+  outcome_.covariance = NetworkCovariance(s, base.mark);
 
   static const char* const kKinds[] = {"", "fixed", "float", "code"};
   char text[320];

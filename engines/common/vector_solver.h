@@ -28,8 +28,7 @@ std::string VectorLabel(const StaticVector& v);
 void VectorOccupations(const StaticVector& v, std::vector<Occupation> on[2]);
 
 // A baseline from one pair of occupations: the record as the static engine stores it (solved 0
-// when there is none) and the covariance of the baseline scaled to its reported rms (the
-// formal one is far too optimistic to weigh baselines against each other).
+// when there is none) and the covariance that weighs it in a network adjustment.
 struct PairSolution {
   vox_VectorResult record{};
   SymMatrix covariance{3};
@@ -56,6 +55,7 @@ class VectorSolver {
   void ChooseSignals(const std::vector<DdEpoch>& epochs, const Vec3& base, const Vec3& rover);
   double ReportedRms(const BaselineSolution& s, const std::vector<DdEpoch>& epochs,
                      const Vec3& base_antenna) const;
+  SymMatrix NetworkCovariance(const BaselineSolution& s, const Vec3& at) const;
   void Store(const BasePosition& base, const BaselineSolution& s, uint32_t kind,
              const std::vector<DdEpoch>& epochs);
   void Keep(const vox_VectorResult& r);

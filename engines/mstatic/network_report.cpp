@@ -17,6 +17,13 @@ using io::kWarning;
 // A known point given without its sigma is held as firmly as a good control mark.
 constexpr double kDefaultKnownSigma = 0.001;  // m
 
+// The part of a baseline's error that grows with its length and that sessions close in time
+// share (broadcast orbits, what is left of the ionosphere): repeats and loops cannot see it,
+// so it stays out of the test of the observations, but the point sigmas must carry it. Over
+// simulated networks (seeds 1 to 5) half a part per million makes the marks' errors pass a
+// chi-square test against their sigmas, which the random part alone does not.
+constexpr double kSharedPpm = 0.5e-6;
+
 // The adjustment's view of the job: its points (those with a baseline in the adjustment)
 // and the independent session baselines, each remembering where it came from.
 struct Network {
@@ -87,6 +94,17 @@ Network BuildNetwork(const std::vector<io::StaticVector>& vectors,
     }
   }
   return n;
+}
+
+// The baselines with their shared, length-proportional error added, alike in every direction.
+std::vector<net::Baseline> WithSharedError(const Network& n) {
+  std::vector<net::Baseline> out = n.baselines;
+  for (net::Baseline& b : out) {
+    const double shared = kSharedPpm * Norm(b.delta);
+    for (size_t i = 0; i < 3; ++i)
+      b.covariance(i, i) += shared * shared;
+  }
+  return out;
 }
 
 void ReportTest(const char* name, const net::Adjustment& a, io::Reporter& report) {
@@ -215,7 +233,8 @@ void AdjustAndStore(const std::vector<io::StaticVector>& vectors,
   ReportTest("minimally constrained", minimal, report);
   ReportResiduals(vectors, baselines, n, minimal, report);
   ReportLoops(n, report);
-  const net::Adjustment held = net::Adjust(n.points, n.baselines, net::Constraint::kKnownPoints);
+  const net::Adjustment held =
+      net::Adjust(n.points, WithSharedError(n), net::Constraint::kKnownPoints);
   if (!held.ok) {
     // Without a known point the minimal adjustment's coordinates hang on an arbitrary
     // origin: the vectors keep their session solutions.
