@@ -180,18 +180,26 @@ TEST_F(ReferenceJobs, KinematicJobWritesRaysAndTheirNmea) {
 }
 
 // A simulated network through the default multi-site engine: its repeated vectors are fused,
-// every session's baselines solved and adjusted, and the adjustment shows a blunder.
+// every session's baselines solved and adjusted, and the adjustment shows a blunder; the
+// surveyor drops the flagged session from the job and the rest passes.
 TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
   const std::string folder = folder_;
-  for (const int blunder : {0, 2}) {
-    SCOPED_TRACE(blunder);
+  struct Case {
+    int blunder;  // session with a wrong antenna height, 0: none
+    bool drop;    // rerun without that session
+  };
+  for (const Case c : {Case{0, false}, Case{2, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.blunder + 10 * c.drop);
     voxsim::NetworkOptions o;
     o.survey.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
     o.survey.duration = 3600;
     o.survey.interval = 30;
-    o.survey.folder = folder + std::to_string(blunder);
-    o.blunder_session = blunder;
-    const voxsim::Network net = voxsim::MakeNetwork(o);
+    o.survey.folder = folder + std::to_string(c.blunder);
+    o.blunder_session = c.blunder;
+    voxsim::Network net = voxsim::MakeNetwork(o);
+    // Dropping a session: its occupations (and with them its vectors) leave the job.
+    if (c.drop)
+      std::erase_if(net.occupations, [&](const auto& occ) { return occ.session + 1 == c.blunder; });
     ASSERT_EQ(voxsim::WriteNetwork(net), "");
     const std::string job = ReadFile(o.survey.folder + "/network.job");
     folder_ = o.survey.folder;
@@ -199,7 +207,9 @@ TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
     EXPECT_EQ(out.exit_code, 0u) << out.logs;
     // 6 marks, 4 receivers, 3 sessions: 18 session baselines, 3 of them repeated.
     const auto vectors = out.All<tools::VectorRec>();
-    EXPECT_EQ(vectors.size(), 15u);
+    if (!c.drop) {
+      EXPECT_EQ(vectors.size(), 15u);
+    }
     for (const auto& v : vectors) {
       int a = 0, b = 0;
       ASSERT_EQ(std::sscanf(job.c_str() + job.find("[VECTOR:" + std::to_string(v.number) + "]"),
@@ -209,9 +219,10 @@ TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
       EXPECT_LT(voxeng::Norm(Vec3{v.baseline[0], v.baseline[1], v.baseline[2]} - truth), 0.03)
           << v.number;
     }
+    const bool clean = c.blunder == 0 || c.drop;
     std::string global;
     int marks = 0, worst_session = 0;
-    double worst = 0;
+    double worst = 0, chi2 = 0;  // chi2: the marks' errors against their own sigmas
     for (const auto& m : out.All<tools::MessageRec>()) {
       const std::string& t = m.text;
       if (t.rfind("minimally constrained adjustment: global test ", 0) == 0) global = t;
@@ -225,25 +236,41 @@ TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
         worst = largest;
         worst_session = session;
       }
+      // Misclosures within 1 cm + 1 ppm (mm over km: 1 ppm is 1 mm a kilometre).
+      double misclosure = 0, perimeter = 0;
+      if (clean && std::sscanf(t.c_str(),
+                               "loop %*s - %*s - %*s misclosure dX %*f dY %*f dZ %*f "
+                               "mm, %lf mm over %lf km",
+                               &misclosure, &perimeter) == 2) {
+        EXPECT_LT(misclosure, 10 + perimeter) << t;
+      }
       char name[16] = {};
-      Vec3 x{};
-      if (blunder == 0 && std::sscanf(t.c_str(), "adjusted %15[^:]: X %lf Y %lf Z %lf", name, &x[0],
-                                      &x[1], &x[2]) == 4) {
+      Vec3 x{}, sigma{};
+      if (clean && std::sscanf(t.c_str(),
+                               "adjusted %15[^:]: X %lf Y %lf Z %lf m, sigma X %*f Y %*f Z %*f "
+                               "mm, E %lf N %lf U %lf",
+                               name, &x[0], &x[1], &x[2], &sigma[0], &sigma[1], &sigma[2]) == 7) {
         ++marks;
         const int k = std::atoi(name + 1) - 1;
         const voxeng::Geodetic at_mark = voxeng::EcefToGeodetic(net.marks[k].mark);
         const Vec3 enu = voxeng::EcefToEnu(x - net.marks[k].mark, at_mark);
-        EXPECT_LT(std::hypot(enu[0], enu[1]), 0.005) << t;
-        EXPECT_LT(std::abs(enu[2]), 0.010) << t;
+        if (!c.drop) {  // two sessions alone place the marks less well
+          EXPECT_LT(std::hypot(enu[0], enu[1]), 0.005) << t;
+          EXPECT_LT(std::abs(enu[2]), 0.010) << t;
+        }
+        for (int i = 0; i < 3; ++i)
+          chi2 += enu[i] * enu[i] / std::max(1e-12, sigma[i] * sigma[i] * 1e-6);
       }
     }
-    if (blunder == 0) {
+    if (clean) {
       EXPECT_EQ(marks, 6);
+      // Chi-square with 18 degrees of freedom (6 marks, 3 components) at 95%.
+      EXPECT_LT(chi2, 28.87);
       EXPECT_NE(global.find("global test passed"), std::string::npos) << global;
       EXPECT_LT(worst, 3.29);
     } else {
       EXPECT_NE(global.find("global test FAILED"), std::string::npos) << global;
-      EXPECT_EQ(worst_session, blunder);
+      EXPECT_EQ(worst_session, c.blunder);
     }
   }
 }
