@@ -111,6 +111,10 @@ uint32_t RunGroup(vox_ThreadContext* context) {
     report.Message(kWarning, "multi-site static engine: stopped on request");
     return 1;
   }
+  // A vector none of whose sessions overlap gets the single-baseline engine's failure.
+  for (size_t v = 0; v < vectors.size(); ++v)
+    if (std::none_of(pairs.begin(), pairs.end(), [&](const Pair& p) { return p.vector == v; }))
+      io::VectorSolver(vectors[v], report, 1, progress.Counter(0), g_stop).Run();
   mstatic::AdjustAndStore(vectors, solved, report);
   progress.Report();
   return 1;

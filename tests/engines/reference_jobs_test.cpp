@@ -179,33 +179,72 @@ TEST_F(ReferenceJobs, KinematicJobWritesRaysAndTheirNmea) {
   EXPECT_EQ(ReadFile(folder_ + "/fan.gga").find("$GPZDA"), 0u);
 }
 
-// A simulated network: duplicate vectors across sessions are fused into one with every
-// session's occupations, and each baseline solves to the truth (here by the single-baseline
-// engine, which takes one session of each).
-TEST_F(ReferenceJobs, SimulatedNetworkFusesItsRepeatedBaselines) {
-  voxsim::NetworkOptions o;
-  o.survey.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
-  o.survey.duration = 1200;
-  o.survey.interval = 10;
-  o.survey.folder = folder_;
-  const voxsim::Network net = voxsim::MakeNetwork(o);
-  ASSERT_EQ(voxsim::WriteNetwork(net), "");
-  std::string job = ReadFile(folder_ + "/network.job");
-  job.insert(job.find("Multisite=1\n"), "EnginePath=kra_static.eng\n");
-  WriteFile(folder_ + "/static.job", job);
-  const Outcome out = RunJob(0, "static.job");
-  EXPECT_EQ(out.exit_code, 0u) << out.logs;
-  // 6 marks, 4 receivers, 3 sessions: 18 session baselines, 3 of them repeated.
-  const auto vectors = out.All<tools::VectorRec>();
-  EXPECT_EQ(vectors.size(), 15u);
-  for (const auto& v : vectors) {
-    SCOPED_TRACE(v.number);
-    int a = 0, b = 0;
-    ASSERT_EQ(std::sscanf(job.c_str() + job.find("[VECTOR:" + std::to_string(v.number) + "]"),
-                          "[VECTOR:%*d]\nPoints=%d,%d", &a, &b),
-              2);
-    const Vec3 truth = net.marks[b - 1].mark - net.marks[a - 1].mark;
-    EXPECT_LT(voxeng::Norm(Vec3{v.baseline[0], v.baseline[1], v.baseline[2]} - truth), 0.03);
+// A simulated network through the default multi-site engine: its repeated vectors are fused,
+// every session's baselines solved and adjusted, and the adjustment shows a blunder.
+TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
+  const std::string folder = folder_;
+  for (const int blunder : {0, 2}) {
+    SCOPED_TRACE(blunder);
+    voxsim::NetworkOptions o;
+    o.survey.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
+    o.survey.duration = 3600;
+    o.survey.interval = 30;
+    o.survey.folder = folder + std::to_string(blunder);
+    o.blunder_session = blunder;
+    const voxsim::Network net = voxsim::MakeNetwork(o);
+    ASSERT_EQ(voxsim::WriteNetwork(net), "");
+    const std::string job = ReadFile(o.survey.folder + "/network.job");
+    folder_ = o.survey.folder;
+    const Outcome out = RunJob(0, "network.job");
+    EXPECT_EQ(out.exit_code, 0u) << out.logs;
+    // 6 marks, 4 receivers, 3 sessions: 18 session baselines, 3 of them repeated.
+    const auto vectors = out.All<tools::VectorRec>();
+    EXPECT_EQ(vectors.size(), 15u);
+    for (const auto& v : vectors) {
+      int a = 0, b = 0;
+      ASSERT_EQ(std::sscanf(job.c_str() + job.find("[VECTOR:" + std::to_string(v.number) + "]"),
+                            "[VECTOR:%*d]\nPoints=%d,%d", &a, &b),
+                2);
+      const Vec3 truth = net.marks[b - 1].mark - net.marks[a - 1].mark;
+      EXPECT_LT(voxeng::Norm(Vec3{v.baseline[0], v.baseline[1], v.baseline[2]} - truth), 0.03)
+          << v.number;
+    }
+    std::string global;
+    int marks = 0, worst_session = 0;
+    double worst = 0;
+    for (const auto& m : out.All<tools::MessageRec>()) {
+      const std::string& t = m.text;
+      if (t.rfind("minimally constrained adjustment: global test ", 0) == 0) global = t;
+      int session = 0;
+      double largest = 0;
+      const size_t at = t.find(" session ");
+      if (at != std::string::npos && t.find(": residual ") != std::string::npos &&
+          std::sscanf(t.c_str() + at, " session %d", &session) == 1 &&
+          std::sscanf(t.c_str() + t.find("largest "), "largest %lf", &largest) == 1 &&
+          largest > worst) {
+        worst = largest;
+        worst_session = session;
+      }
+      char name[16] = {};
+      Vec3 x{};
+      if (blunder == 0 && std::sscanf(t.c_str(), "adjusted %15[^:]: X %lf Y %lf Z %lf", name, &x[0],
+                                      &x[1], &x[2]) == 4) {
+        ++marks;
+        const int k = std::atoi(name + 1) - 1;
+        const voxeng::Geodetic at_mark = voxeng::EcefToGeodetic(net.marks[k].mark);
+        const Vec3 enu = voxeng::EcefToEnu(x - net.marks[k].mark, at_mark);
+        EXPECT_LT(std::hypot(enu[0], enu[1]), 0.005) << t;
+        EXPECT_LT(std::abs(enu[2]), 0.010) << t;
+      }
+    }
+    if (blunder == 0) {
+      EXPECT_EQ(marks, 6);
+      EXPECT_NE(global.find("global test passed"), std::string::npos) << global;
+      EXPECT_LT(worst, 3.29);
+    } else {
+      EXPECT_NE(global.find("global test FAILED"), std::string::npos) << global;
+      EXPECT_EQ(worst_session, blunder);
+    }
   }
 }
 
