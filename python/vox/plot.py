@@ -186,6 +186,7 @@ def scatter(result, path):
                 e, n = _ellipse(item.sigma_east, item.sigma_north, item.sd_ne, scale)
                 axes.plot(e, n, style, color="tab:blue", label=f"{scale} sigma")
             axes.plot([0], [0], "+", color="black", ms=12)
+            axes.legend(fontsize=8, loc="upper right")
             axes.set_title(f"occupation {item.id} {item.point_name}\n"
                            f"sigma E {item.sigma_east:.2f} N {item.sigma_north:.2f} "
                            f"U {item.sigma_up:.2f} m", fontsize=9)

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -85,6 +86,11 @@ TEST(Voxprocess, StaticSurveyWithTheBaseFromItsHeaderReportsTheFixedBaselineInEv
   const auto s = Process("static", {"--base-from-header"});
   ASSERT_EQ(s->run.exit_code, 0) << s->run.out << s->run.err;
   EXPECT_NE(s->run.out.find("0759 -> 3040, fixed"), std::string::npos) << s->run.out;
+  // The picture is drawn when the build has voxplot, and its absence is said, not fatal.
+  if (std::filesystem::exists(std::filesystem::path(VOXPROCESS_PATH).parent_path() / "voxplot"))
+    EXPECT_EQ(ReadFile(s->dir + "/report.png").substr(1, 3), "PNG") << s->run.out;
+  else
+    EXPECT_NE(s->run.out.find("plot: not drawn"), std::string::npos) << s->run.out;
 
   const auto json = nlohmann::json::parse(ReadFile(s->dir + "/report.json"));
   ASSERT_EQ(json["vectors"].size(), 1u);
@@ -187,6 +193,16 @@ TEST(Voxprocess, KinematicAndSingleSurveysGiveRaysAndPositionsOfTheAntennaOfTheH
   EXPECT_FLOAT_EQ(o.l1_offsets[0], 0.1f);  // east
   EXPECT_FLOAT_EQ(o.l1_offsets[1], 0.2f);  // north
   EXPECT_FLOAT_EQ(o.l1_offsets[2], 1.5f);  // up
+}
+
+// Many baselines are prepared this way and then run together by voxbatch.
+TEST(Voxprocess, JobOnlyConvertsAndWritesTheJobFileButRunsNothing) {
+  REQUIRE_GNSS_DATA();
+  const auto s = Process("static", {"--base-from-header", "--job-only"});
+  ASSERT_EQ(s->run.exit_code, 0) << s->run.out << s->run.err;
+  EXPECT_NE(ReadFile(s->dir + "/job.ini").find("NumVectors=1"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(s->dir + "/30400920.raw"));
+  EXPECT_FALSE(std::filesystem::exists(s->dir + "/result.bin"));
 }
 
 TEST(Voxprocess, InputsThatCannotBeProcessedNameTheFileTheReasonAndTheirExitCode) {

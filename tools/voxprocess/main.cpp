@@ -1,13 +1,14 @@
 // voxprocess: from RINEX files to a survey report in one command.
 //
 //   voxprocess static|kinematic --base OBS (--base-position X,Y,Z | --base-llh LAT,LON,H |
-//              --base-from-header) --rover OBS... --nav NAV... [--sp3 SP3...] -o DIR
-//   voxprocess single --rover OBS... --nav NAV... [--sp3 SP3...] -o DIR
+//              --base-from-header) --rover OBS... --nav NAV... [--sp3 SP3...] -o DIR [--job-only]
+//   voxprocess single --rover OBS... --nav NAV... [--sp3 SP3...] -o DIR [--job-only]
 //
 // Converts the RINEX files into DIR, writes the job file DIR/job.ini from their headers, runs
-// it through libvox in this process with voxrun's progress display, and prints and writes the
-// survey report (DIR/report.txt, .json, .pos, .csv, .geojson, .kml). The job file stays, so
-// the user can edit it and run it again with voxrun.
+// it through libvox in this process with voxrun's progress display, prints and writes the
+// survey report (DIR/report.txt, .json, .pos, .csv, .geojson, .kml) and has voxplot draw its
+// picture (DIR/report.png). The job file stays, so the user can edit it and run it again with
+// voxrun; --job-only stops there, so that many jobs can be prepared and run by voxbatch.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -43,8 +44,10 @@ const char* kDescription =
     "Converts every RINEX observation file (with all navigation files) into DIR, writes the\n"
     "job file DIR/job.ini (points, antennas with their heights, receivers and occupations from\n"
     "the RINEX headers), runs it with a progress display into DIR/result.bin, prints the\n"
-    "report and writes DIR/report.txt, .json, .pos, .csv, .geojson and .kml. Edit job.ini and\n"
-    "run `voxrun DIR/job.ini` to process again.\n\n"
+    "report and writes DIR/report.txt, .json, .pos, .csv, .geojson and .kml, and the picture\n"
+    "DIR/report.png when the build has the Python package (voxplot). Edit job.ini and run\n"
+    "`voxrun DIR/job.ini` to process again. --job-only converts and writes job.ini but runs\n"
+    "nothing: prepare many baselines, then run them all with `voxbatch DIR*/job.ini`.\n\n"
     "Exit codes:\n"
     "   0  done, report written\n"
     "   1  the job could not be started\n"
@@ -85,6 +88,8 @@ void AddCommand(CLI::App& app, const char* name, const char* help, Options& o) {
   cmd->add_option("-o,--output", o.out_dir, "folder to write into (made when missing)")
       ->required()
       ->type_name("DIR");
+  cmd->add_flag("--job-only", o.job_only,
+                "convert and write DIR/job.ini, run nothing (for voxrun or voxbatch later)");
 }
 
 int Fail(const Failure& f) {
@@ -144,13 +149,17 @@ std::optional<Failure> Report(const std::string& result, const std::string& job,
   return std::nullopt;
 }
 
-int Process(const Options& o) {
+int Process(const Options& o, const std::string& program) {
   if (auto f = CheckInputs(o)) return Fail(*f);
   std::error_code ec;
   fs::create_directories(o.out_dir, ec);
   if (ec) return Fail({kOutputExitCode, o.out_dir + ": cannot be made: " + ec.message()});
   const std::string job_path = (fs::path(o.out_dir) / "job.ini").string();
   if (auto f = PrepareJob(o, job_path)) return Fail(*f);
+  if (o.job_only) {
+    std::printf("not run (--job-only): voxrun or voxbatch %s runs it\n", job_path.c_str());
+    return 0;
+  }
 
   std::fflush(stdout);
   bool started = false;
@@ -164,6 +173,7 @@ int Process(const Options& o) {
   }
   if (auto f = Report(end.result_path, job_path, (fs::path(o.out_dir) / "report").string()))
     return Fail(*f);
+  DrawPicture(program, o.kind, o.out_dir, end.result_path, job_path);
   if (ResultErrors(end.result_path) > 0) {
     std::printf("exit code %d: the job was done, but its result file holds errors\n",
                 kResultHoldsErrorsExitCode);
@@ -191,5 +201,5 @@ int main(int argc, char** argv) {
   }
   if (app.got_subcommand("kinematic")) o.kind = SurveyKind::kKinematic;
   if (app.got_subcommand("single")) o.kind = SurveyKind::kSingle;
-  return Process(o);
+  return Process(o, argv[0]);
 }

@@ -27,6 +27,7 @@ struct Options {
   bool base_from_header = false;
   std::vector<std::string> rovers, navs, sp3s;
   std::string out_dir;
+  bool job_only = false;  // convert and write the job file, run nothing
 };
 
 // A step's failure: the exit code and what to tell the user (file and reason).
@@ -56,5 +57,11 @@ std::optional<Failure> CopyPreciseOrbits(const Options& o, std::vector<std::stri
 // The base's ECEF position from the options or, with --base-from-header, from its header.
 std::optional<Failure> BasePosition(const Options& o, const Converted& base,
                                     std::array<double, 3>& xyz);
+
+// Draws the survey's picture (kinematic: the track; else the positions' scatter) into
+// DIR/report.png with voxplot, found beside this program (named program by argv[0]); prints
+// where it is, or in one line why there is none.
+void DrawPicture(const std::string& program, voxtools::SurveyKind kind, const std::string& dir,
+                 const std::string& result, const std::string& job);
 
 }  // namespace voxprocess
