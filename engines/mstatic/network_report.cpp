@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "network_adjustment.h"
 
@@ -31,7 +32,8 @@ struct Network {
   std::vector<std::string> point_names;
   std::vector<net::Point> points;
   std::vector<net::Baseline> baselines;
-  std::vector<size_t> source;  // per baseline: its index into the session baselines
+  std::vector<size_t> source;           // per baseline: its index into the session baselines
+  std::vector<net::Baseline> observed;  // every solved session baseline, dependent ones too
 };
 
 size_t PointIndex(Network& n, uint32_t id, const std::string& name) {
@@ -79,6 +81,7 @@ Network BuildNetwork(const std::vector<io::StaticVector>& vectors,
     candidates.push_back(b);
     source.push_back(k);
   }
+  n.observed = candidates;
   std::vector<bool> taken(candidates.size(), false);
   for (const auto& [session, members] : by_session)
     for (size_t k : net::IndependentOfSession(candidates, members))
@@ -132,8 +135,23 @@ void ReportResiduals(const std::vector<io::StaticVector>& vectors,
   }
 }
 
+// Whether all observations of the triangle's sides come from one session: such a loop
+// closes by construction and says nothing.
+bool WithinOneSession(const Network& n, const net::LoopMisclosure& loop) {
+  std::set<int> sessions;
+  for (const net::Baseline& b : n.observed)
+    for (int side = 0; side < 3; ++side) {
+      const size_t p = loop.points[side], q = loop.points[(side + 1) % 3];
+      if ((b.from == p && b.to == q) || (b.from == q && b.to == p)) sessions.insert(b.session);
+    }
+  return sessions.size() < 2;
+}
+
+// The triangles of every observed baseline, each pair taken as the mean of its sessions, so
+// that a loop closes through baselines of different sessions.
 void ReportLoops(const Network& n, io::Reporter& report) {
-  for (const net::LoopMisclosure& loop : net::TriangleMisclosures(n.points.size(), n.baselines)) {
+  for (const net::LoopMisclosure& loop : net::TriangleMisclosures(n.points.size(), n.observed)) {
+    if (WithinOneSession(n, loop)) continue;
     char text[240];
     std::snprintf(text, sizeof text,
                   "loop %s - %s - %s: misclosure dX %.1f dY %.1f dZ %.1f mm, %.1f mm over "

@@ -221,7 +221,7 @@ TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
     }
     const bool clean = c.blunder == 0 || c.drop;
     std::string global;
-    int marks = 0, worst_session = 0;
+    int marks = 0, loops = 0, worst_session = 0;
     double worst = 0, chi2 = 0;  // chi2: the marks' errors against their own sigmas
     for (const auto& m : out.All<tools::MessageRec>()) {
       const std::string& t = m.text;
@@ -242,6 +242,7 @@ TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
                                "loop %*s - %*s - %*s misclosure dX %*f dY %*f dZ %*f "
                                "mm, %lf mm over %lf km",
                                &misclosure, &perimeter) == 2) {
+        ++loops;
         EXPECT_LT(misclosure, 10 + perimeter) << t;
       }
       char name[16] = {};
@@ -264,6 +265,7 @@ TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
     }
     if (clean) {
       EXPECT_EQ(marks, 6);
+      EXPECT_GT(loops, 0);
       // Chi-square with 18 degrees of freedom (6 marks, 3 components) at 95%.
       EXPECT_LT(chi2, 28.87);
       EXPECT_NE(global.find("global test passed"), std::string::npos) << global;
