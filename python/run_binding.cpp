@@ -17,6 +17,7 @@
 #include <pybind11/stl.h>
 
 #include "bindings.h"
+#include "exit_meaning.h"
 #include "vox/vox_host.h"
 
 namespace py = pybind11;
@@ -64,29 +65,6 @@ std::string Copied(uint32_t (*get)(char*, uint32_t)) {
   std::vector<char> text(get(nullptr, 0) + 1);
   get(text.data(), static_cast<uint32_t>(text.size()));
   return text.data();
-}
-
-const char* ExitMeaning(uint32_t code) {
-  switch (code) {
-    case VOX_EXIT_DONE:
-      return "job done, result file complete";
-    case VOX_EXIT_JOB_FILE:
-      return "job file cannot be read, or a $( is not closed";
-    case VOX_EXIT_PARSE:
-      return "job file cannot be parsed, or its engine or raw filter cannot be loaded";
-    case VOX_EXIT_RESULT_FILE:
-      return "result file cannot be opened";
-    case VOX_EXIT_PREPARATION:
-      return "data preparation failed";
-    case VOX_EXIT_THREAD:
-      return "job thread cannot be started";
-    case VOX_EXIT_BREAK:
-      return "stopped by a break";
-    case VOX_EXIT_CLOSE:
-      return "result file could not be completed";
-    default:
-      return "unknown exit code";
-  }
 }
 
 // What a run gives back; the package wraps it in vox.RunResult.
@@ -209,7 +187,8 @@ void BindRun(py::module_& m) {
       .def_readonly("timed_out", &Outcome::timed_out);
   m.def("run", &Run, py::arg("job"), py::arg("variables"), py::arg("on_progress"),
         py::arg("timeout"), "Runs a job file and waits for its end (see vox.run).");
-  m.def("exit_meaning", &ExitMeaning, py::arg("code"), "What a job's exit code means.");
+  m.def("exit_meaning", &voxtools::JobExitMeaning, py::arg("code"),
+        "What a job's exit code means.");
   m.attr("EXIT_DONE") = VOX_EXIT_DONE;
   m.attr("EXIT_PREPARATION") = VOX_EXIT_PREPARATION;
   m.attr("EXIT_BREAK") = VOX_EXIT_BREAK;

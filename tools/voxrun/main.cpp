@@ -9,19 +9,15 @@
 // result file. voxrun exits with the job's exit code, or with its own code 12 when a job
 // that was done left errors in its result file (so that scripts see them). With --check it
 // runs nothing: the library checks the job and voxrun prints what the check found.
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "check_report.h"
+#include "job_watch.h"
 #include "platform/console.h"
-#include "progress_view.h"
 #include "result_messages.h"
 #include "vox/vox_host.h"
 
@@ -32,56 +28,10 @@ constexpr int kNotStartedExitCode = 1;
 constexpr int kResultHoldsErrorsExitCode = 12;
 constexpr int kUsageExitCode = 64;
 
-// What the callback reports, read by the main thread.
-struct JobWatch {
-  std::mutex mutex;
-  std::condition_variable ended_signal;
-  bool ended = false;
-  uint32_t exit_code = VOX_EXIT_STILL_ACTIVE;
-  std::atomic<uint32_t> progress{0};
-};
-
-void VOX_CALL OnJobEvent(void* context, uint32_t code, uint32_t value) {
-  auto* watch = static_cast<JobWatch*>(context);
-  if (code == VOX_CALLBACK_PROGRESS) {
-    watch->progress.store(value);
-  } else if (code == VOX_CALLBACK_EXIT_CODE) {
-    std::lock_guard lock(watch->mutex);
-    watch->exit_code = value;
-    watch->ended = true;
-    watch->ended_signal.notify_all();
-  }
-}
-
 const char* ExitMeaning(uint32_t code, bool check) {
-  switch (code) {
-    case VOX_EXIT_DONE:
-      return check ? "the job can run" : "job done, result file complete";
-    case VOX_EXIT_JOB_FILE:
-      return "job file cannot be read, or a $( is not closed";
-    case VOX_EXIT_PARSE:
-      return "job file cannot be parsed, or its engine or raw filter cannot be loaded";
-    case VOX_EXIT_RESULT_FILE:
-      return "result file cannot be opened";
-    case VOX_EXIT_PREPARATION:
-      return "data preparation failed";
-    case VOX_EXIT_THREAD:
-      return "job thread cannot be started";
-    case VOX_EXIT_BREAK:
-      return "stopped by a break";
-    case VOX_EXIT_CLOSE:
-      return "result file could not be completed";
-    case kResultHoldsErrorsExitCode:
-      return "job done, the result file holds errors";
-    default:
-      return "unknown exit code";
-  }
-}
-
-std::string JobName() {
-  char name[256];
-  GetEngineJobName(name, sizeof name);
-  return name;
+  if (code == VOX_EXIT_DONE && check) return "the job can run";
+  if (code == kResultHoldsErrorsExitCode) return "job done, the result file holds errors";
+  return voxtools::JobExitMeaning(code);
 }
 
 const char* kDescription =
@@ -163,61 +113,19 @@ int main(int argc, char** argv) {
     return static_cast<int>(code);
   }
 
-  const auto started = std::chrono::steady_clock::now();
-  JobWatch watch;
   vox_ControlHandle handle = RunProcessWithVariables(job_file.c_str(), definitions.data(),
                                                      static_cast<uint32_t>(definitions.size()));
   if (handle == nullptr) {
     std::fprintf(stderr, "voxrun: the job could not be started (another job is running)\n");
     return kNotStartedExitCode;
   }
-  vox_HostCallbackPair callback{OnJobEvent, &watch};
-  SendEngineControl(handle, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&callback));
-
-  const bool terminal = vox::console::IsTerminal(stdout);
-  voxtools::ProgressView view(stdout, terminal, quiet);
-  bool name_shown = false;
-  bool break_sent = false;
-  std::unique_lock lock(watch.mutex);
-  while (!watch.ended) {
-    watch.ended_signal.wait_for(lock, std::chrono::milliseconds(100));
-    // The control window lives on this thread (on Windows), and the job's end waits until it
-    // has handled its close: keep handling its messages.
-    lock.unlock();
-    vox::console::DispatchWaitingMessages();
-    lock.lock();
-    if (vox::console::Interrupts() > 0 && !break_sent) {
-      SendEngineControl(handle, VOX_CMD_BREAK, 0);
-      break_sent = true;
-      view.Note("break requested; press Ctrl-C again to abort");
-    }
-    if (watch.ended) break;
-    if (!name_shown) {
-      const std::string name = JobName();
-      if (!name.empty()) {
-        view.ShowJobName(name);
-        name_shown = true;
-      }
-    }
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    view.Update(watch.progress.load(), elapsed);
-  }
-  uint32_t exit_code = watch.exit_code;
-  lock.unlock();
-
-  if (!name_shown) {
-    const std::string name = JobName();
-    if (!name.empty()) view.ShowJobName(name);
-  }
-  view.Finish();
+  voxtools::ProgressView view(stdout, vox::console::IsTerminal(stdout), quiet);
+  const voxtools::JobEnd end = voxtools::WatchJob(handle, view);
+  uint32_t exit_code = end.exit_code;
+  const std::string& result_path = end.result_path;
   // Why the job failed goes with the other diagnostics, so the closing line stays the last of
   // the output.
-  char failure[1024];
-  GetEngineFailureText(failure, sizeof failure);
-  if (failure[0] != '\0') std::fprintf(stderr, "voxrun: %s\n", failure);
-  char result_path[4096];
-  GetEngineResultPath(result_path, sizeof result_path);
+  if (!end.failure.empty()) std::fprintf(stderr, "voxrun: %s\n", end.failure.c_str());
   if (exit_code == VOX_EXIT_PARSE || exit_code == VOX_EXIT_RESULT_FILE ||
       exit_code == VOX_EXIT_PREPARATION) {
     // The run left the job file's warnings in its engine log only; a check shows them.
@@ -226,12 +134,12 @@ int main(int argc, char** argv) {
   }
   // Only a job that was done stands for its result file: after any other end, the file at the
   // path may be a previous run's.
-  if (exit_code == VOX_EXIT_DONE && result_path[0] != '\0') {
+  if (exit_code == VOX_EXIT_DONE && !result_path.empty()) {
     std::fflush(stdout);
     const voxrun::ResultMessageCount messages = voxrun::PrintResultMessages(result_path, stderr);
     if (messages.errors > 0 && !allow_errors) exit_code = kResultHoldsErrorsExitCode;
   }
   std::printf("exit code %u: %s; result: %s\n", exit_code, ExitMeaning(exit_code, false),
-              result_path[0] != '\0' ? result_path : "(none)");
+              result_path.empty() ? "(none)" : result_path.c_str());
   return static_cast<int>(exit_code);
 }
