@@ -297,11 +297,16 @@ TEST(Voxreport, ExitCodesForFilesThatAreNoWholeResultFile) {
       {Quoted(whole) + " --json --kml", 64, ""},
       {"", 64, ""},
   };
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limit = "";  // the sanitizer's shadow memory needs far more address space
+#else
+  const std::string limit = "ulimit -v 100000; ";
+#endif
   for (const Case& c : cases) {
     int status = 0;
-    const std::string out = RunCommand("ulimit -v 100000; timeout 10 " + Quoted(VOXREPORT_PATH) +
-                                           " " + c.arguments + " 2>/dev/null",
-                                       status);
+    const std::string out = RunCommand(
+        limit + "timeout 10 " + Quoted(VOXREPORT_PATH) + " " + c.arguments + " 2>/dev/null",
+        status);
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code) << c.arguments;
     EXPECT_NE(out.find(c.output), std::string::npos) << c.arguments << "\n" << out;
   }
