@@ -23,6 +23,23 @@ bool Overlap(const Occupation& a, const Occupation& b, TimeMs& from, TimeMs& to)
   return Seconds(to) - Seconds(from) >= 1.0;
 }
 
+std::optional<SessionSpan> LongestOverlap(const std::vector<Occupation>& bases,
+                                          const std::vector<Occupation>& rovers) {
+  std::optional<SessionSpan> best;
+  double best_length = 0;
+  for (const auto& b : bases)
+    for (const auto& r : rovers) {
+      TimeMs from, to;
+      if (b.id == r.id || !Overlap(b, r, from, to)) continue;
+      const double length = Seconds(to) - Seconds(from);
+      if (length > best_length) {
+        best_length = length;
+        best = SessionSpan{b, r, from, to};
+      }
+    }
+  return best;
+}
+
 std::vector<EpochObs> ReadSpanEpochs(uint32_t occupation_id, uint32_t interval_ms,
                                      const TimeMs& from, const TimeMs& to, const StopRequest& stop,
                                      bool all_systems) {

@@ -17,6 +17,15 @@ namespace voxeng::io {
 // The span both occupations cover; false when they do not overlap by at least one second.
 bool Overlap(const Occupation& a, const Occupation& b, TimeMs& from, TimeMs& to);
 
+// Of the base's and the rover's occupations, the pair of two different occupations with the
+// longest common span, and that span; nothing when no pair overlaps.
+struct SessionSpan {
+  Occupation base, rover;
+  TimeMs from{}, to{};
+};
+std::optional<SessionSpan> LongestOverlap(const std::vector<Occupation>& bases,
+                                          const std::vector<Occupation>& rovers);
+
 // The epochs of an occupation over the common span [from, to] widened by the largest pairing
 // tolerance: an epoch tagged a few milliseconds before the other receiver's first epoch (or
 // after its last) still pairs with it.

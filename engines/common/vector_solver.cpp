@@ -162,21 +162,13 @@ bool VectorSolver::SolveSpan() {
 // The pair of occupations with the longest common span.
 bool VectorSolver::PickPair(const std::vector<Occupation>& bases,
                             const std::vector<Occupation>& rovers) {
-  double best = 0;
-  for (const auto& b : bases)
-    for (const auto& r : rovers) {
-      TimeMs from, to;
-      if (b.id == r.id || !Overlap(b, r, from, to)) continue;
-      const double length = Seconds(to) - Seconds(from);
-      if (length > best) {
-        best = length;
-        base_ = b;
-        rover_ = r;
-        from_ = from;
-        to_ = to;
-      }
-    }
-  return best > 0;
+  const auto span = LongestOverlap(bases, rovers);
+  if (!span) return false;
+  base_ = span->base;
+  rover_ = span->rover;
+  from_ = span->from;
+  to_ = span->to;
+  return true;
 }
 
 bool VectorSolver::Solve(const BasePosition& base, const std::vector<DdEpoch>& all) {

@@ -137,21 +137,13 @@ class FanSolver {
 
   bool PickPair(const std::vector<io::Occupation>& bases,
                 const std::vector<io::Occupation>& rovers) {
-    double best = 0;
-    for (const auto& b : bases)
-      for (const auto& r : rovers) {
-        TimeMs from, to;
-        if (b.id == r.id || !io::Overlap(b, r, from, to)) continue;
-        const double length = io::Seconds(to) - io::Seconds(from);
-        if (length > best) {
-          best = length;
-          base_ = b;
-          rover_ = r;
-          from_ = from;
-          to_ = to;
-        }
-      }
-    return best > 0;
+    const auto span = io::LongestOverlap(bases, rovers);
+    if (!span) return false;
+    base_ = span->base;
+    rover_ = span->rover;
+    from_ = span->from;
+    to_ = span->to;
+    return true;
   }
 
   bool Solve(const io::BasePosition& base, const std::vector<DdEpoch>& epochs) {
