@@ -2,23 +2,14 @@
 // GNSS tools write and plot (.pos), one CSV table, and KML for map viewers.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "result_reader.h"
 #include "survey_report.h"
+#include "survey_report_format.h"
 
 namespace vox::tools::report {
 namespace {
-
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 // "yyyy-mm-dd hh:mm:ss.sss" on the GPS time scale.
 std::string TimeText(double gps_seconds) {

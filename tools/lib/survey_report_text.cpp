@@ -1,22 +1,13 @@
 // The text report: what a surveyor reads, one block per point, vector, occupation and fan,
 // then the errors and warnings.
-#include <cstdarg>
 #include <cstdio>
 
 #include "survey_report.h"
+#include "survey_report_format.h"
 #include "survey_report_geodesy.h"
 
 namespace vox::tools::report {
 namespace {
-
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 std::string XyzText(const Xyz& p) {
   return Format("X %.4f  Y %.4f  Z %.4f", p.x, p.y, p.z);
