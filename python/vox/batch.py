@@ -6,8 +6,10 @@ on this machine's cores or on a Dask cluster.
 
 The summary has one row per job, in the order given: job, exit_code, meaning, failure_text,
 result_path, seconds, attempts. A job whose process dies (a crash, a kill) is tried once
-more; if it dies again its row says how (exit_code None). On a cluster the job files, their
-data and their results must be on storage every worker sees under the same paths.
+more; if it dies again its row says how (exit_code missing, as for a job the cluster could
+not start: a worker without this package, say). On a cluster the job files, their data and
+their results must be on storage every worker sees under the same paths, and every worker's
+Python must find this package.
 
 The command voxbatch does the same from a shell.
 """
@@ -17,6 +19,8 @@ import json
 import os
 import subprocess
 import sys
+import threading
+import uuid
 from concurrent.futures import ThreadPoolExecutor
 from typing import Callable, Iterable, Optional
 
@@ -77,19 +81,63 @@ def run_jobs(jobs: Iterable, workers: Optional[int] = None, client=None,
              on_progress: Optional[Callable[[str, int], object]] = None):
     """Runs the job files, at most `workers` at a time on this machine (default: one per
     core), or on the Dask cluster of `client` (a distributed.Client) instead; returns the
-    summary frame. on_progress(job, percent) is called as the jobs' progress rises (on this
-    machine only: a cluster reports the outcome alone)."""
+    summary frame. on_progress(job, percent) is called as the jobs' progress rises, from
+    several threads at once (on a cluster, from the client's event thread)."""
     import pandas
 
     jobs = [os.path.abspath(os.fspath(j)) for j in jobs]
     if client is not None:
-        futures = client.map(run_one, jobs, pure=False)
-        rows = client.gather(futures)
+        rows = _run_on_cluster(client, jobs, on_progress)
     else:
         workers = workers or os.cpu_count() or 1
         with ThreadPoolExecutor(max_workers=workers) as pool:
             rows = list(pool.map(lambda j: run_one(j, on_progress), jobs))
-    return pandas.DataFrame(rows, columns=COLUMNS)
+    summary = pandas.DataFrame(rows, columns=COLUMNS)
+    # Integers even where a job has none (a float column would print "exit code 0.0").
+    summary["exit_code"] = summary["exit_code"].astype("Int64")
+    return summary
+
+
+def _run_on_cluster(client, jobs: list, on_progress) -> list:
+    """Each job as a task of the cluster. The workers send the progress as events of a topic
+    of this call: pushed to us by the scheduler, nobody polls. The scheduler passes a task's
+    events on before its end, so every event is seen once the results are in."""
+    topic = f"vox-progress-{uuid.uuid4().hex}"
+    if on_progress is not None:
+        client.subscribe_topic(topic, lambda event: on_progress(*event[1]))
+    try:
+        # Positional arguments only: with keywords, a worker lacking this package fails to
+        # read the whole message and drops its connection, instead of failing the task.
+        topics = [topic if on_progress is not None else None] * len(jobs)
+        futures = client.map(_run_one_on_worker, jobs, topics, pure=False)
+        return [_cluster_row(job, future) for job, future in zip(jobs, futures)]
+    finally:
+        if on_progress is not None:
+            client.unsubscribe_topic(topic)
+
+
+def _run_one_on_worker(job: str, topic: Optional[str]) -> dict:
+    if topic is None:
+        return run_one(job)
+    import distributed
+    worker = distributed.get_worker()
+    return run_one(job, lambda j, percent: worker.log_event(topic, (j, percent)))
+
+
+def _cluster_row(job: str, future) -> dict:
+    """The task's row, or one that says why the cluster could not run the job."""
+    try:
+        return future.result()
+    except ImportError as e:
+        # The worker unpickles the task by importing this package: its Python must find it.
+        here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+        why = (f"the Dask worker cannot load the Python package vox ({e}); start the workers "
+               f"with the folder that holds it on their PYTHONPATH "
+               f"(PYTHONPATH={here} dask-worker ...)")
+    except Exception as e:  # a worker lost, a task cancelled: this job's row says so
+        why = f"the cluster could not run the job: {type(e).__name__}: {e}"
+    return {"job": job, "exit_code": None, "meaning": "not run", "failure_text": why,
+            "result_path": None, "seconds": None, "attempts": 0}
 
 
 def _run_here(job: str) -> int:
@@ -126,20 +174,51 @@ def main(argv=None) -> int:
     client = None
     if args.scheduler:
         import distributed
-        client = distributed.Client(args.scheduler)
+        try:
+            client = distributed.Client(args.scheduler)
+        except (OSError, ValueError) as e:  # unreachable, or no scheduler address at all
+            print(f"voxbatch: cannot reach the Dask scheduler {args.scheduler}: {e}",
+                  file=sys.stderr)
+            return 1
     try:
-        summary = run_jobs(args.jobs, workers=args.workers, client=client)
+        summary = run_jobs(args.jobs, workers=args.workers, client=client,
+                           on_progress=_ProgressLines())
     finally:
         if client is not None:
             client.close()
     for row in summary.itertuples():
-        seconds = "" if row.seconds is None else f" in {row.seconds:.1f} s"
-        print(f"{row.job}: exit code {row.exit_code} ({row.meaning}){seconds}"
-              + (f": {row.failure_text}" if row.failure_text else ""))
-    done = (summary.exit_code == 0).sum()
+        if _missing(row.exit_code):
+            outcome = row.meaning
+        else:
+            outcome = f"exit code {row.exit_code} ({row.meaning}) in {row.seconds:.1f} s"
+        print(f"{row.job}: {outcome}" + (f": {row.failure_text}" if row.failure_text else ""))
+    done = summary.exit_code.eq(0).sum()
     print(f"voxbatch: {done} of {len(summary)} jobs done")
     return 0 if done == len(summary) else 1
 
+
+def _missing(value) -> bool:
+    import pandas
+    return bool(pandas.isna(value))
+
+
+class _ProgressLines:
+    """voxbatch's progress: a line each time a job passes a tenth of its way, so that many
+    jobs at once stay readable, in a log file as on a terminal."""
+
+    STEP = 10
+
+    def __init__(self):
+        self._lock = threading.Lock()  # called from several threads at once
+        self._shown = {}
+
+    def __call__(self, job: str, percent: int):
+        step = percent // self.STEP * self.STEP
+        with self._lock:
+            if step <= self._shown.get(job, 0):
+                return
+            self._shown[job] = step
+            print(f"{job}: {step} %", flush=True)
 
 if __name__ == "__main__":
     sys.exit(main())

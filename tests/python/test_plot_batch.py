@@ -1,7 +1,9 @@
 # vox.plot and voxplot: every picture written, non-empty, of the documented size; vox.batch
 # and voxbatch: 8 jobs (one failing, one whose process crashes) on a local pool and on a Dask
-# local cluster, each job's row telling how it ended.
+# local cluster, each job's row telling how it ended and its progress seen; a cluster whose
+# workers lack the package.
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -81,19 +83,66 @@ def test_a_batch_on_a_local_pool_where_one_process_dies_twice(eight_jobs, monkey
     assert progress and set(progress) <= {str(j) for j, code in eight_jobs if code == 0}
 
 
-def test_a_batch_on_a_dask_cluster(eight_jobs):
+@pytest.fixture(scope="module")
+def dask_cluster():
     distributed = pytest.importorskip("distributed")
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  dashboard_address=None) as cluster:
+        yield cluster
+
+
+def test_a_batch_on_a_dask_cluster(eight_jobs, dask_cluster):
+    import distributed
+    progress = []
+    with distributed.Client(dask_cluster) as client:
+        summary = vox.batch.run_jobs([j for j, _ in eight_jobs], client=client,
+                                     on_progress=lambda job, p: progress.append((job, p)))
+    check_summary(summary, eight_jobs)
+    good = {str(j) for j, code in eight_jobs if code == 0}
+    # Each good job's progress (its last one at least) arrives in order, before its result.
+    assert {job for job, _ in progress} == good
+    for job in good:
+        steps = [p for j, p in progress if j == job]
+        assert steps == sorted(steps)
+
+
+def test_voxbatch_on_workers_without_the_package(eight_jobs, tmp_path):
+    """Every job says what the workers miss and how to give it to them; no traceback."""
+    distributed = pytest.importorskip("distributed")
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    with distributed.LocalCluster(n_workers=0, processes=True,
                                   dashboard_address=None) as cluster, \
             distributed.Client(cluster) as client:
-        summary = vox.batch.run_jobs([j for j, _ in eight_jobs], client=client)
-    check_summary(summary, eight_jobs)
+        worker = subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_worker",
+                                   cluster.scheduler_address, "--nthreads", "1",
+                                   "--no-dashboard"], env=env, cwd=tmp_path,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            client.wait_for_workers(1, timeout=60)
+            jobs = [str(eight_jobs[0][0]), str(eight_jobs[1][0])]
+            done = subprocess.run([str(BIN / "voxbatch"), "--scheduler",
+                                   cluster.scheduler_address, *jobs],
+                                  capture_output=True, text=True)
+        finally:
+            worker.terminate()
+            worker.wait()
+    assert done.returncode == 1 and "Traceback" not in done.stderr, done.stderr
+    lines = done.stdout.splitlines()
+    for job, line in zip(jobs, lines):
+        assert line.startswith(f"{job}: not run: ") and "No module named 'vox'" in line
+        assert f"PYTHONPATH={os.environ['PYTHONPATH']}" in line
+    assert lines[2:] == ["voxbatch: 0 of 2 jobs done"]
 
 
-def test_voxbatch_says_how_each_job_ended(eight_jobs):
+@pytest.mark.parametrize("where", ["--workers", "--scheduler"])
+def test_voxbatch_says_how_each_job_ended(eight_jobs, where, request):
+    place = ("2" if where == "--workers"
+             else request.getfixturevalue("dask_cluster").scheduler_address)
     jobs = [str(eight_jobs[0][0]), str(eight_jobs[6][0])]
-    done = subprocess.run([str(BIN / "voxbatch"), "--workers", "2", *jobs],
+    done = subprocess.run([str(BIN / "voxbatch"), where, place, *jobs],
                           capture_output=True, text=True)
     assert done.returncode == 1, done.stderr
-    assert "exit code 0" in done.stdout and "exit code 8" in done.stdout
-    assert "1 of 2 jobs done" in done.stdout
+    lines = done.stdout.splitlines()
+    assert any(re.fullmatch(f"{jobs[0]}: [1-9]0 %", line) for line in lines), lines
+    assert lines[-3].startswith(f"{jobs[0]}: exit code 0 (") and "exit code 8" in lines[-2]
+    assert lines[-1] == "voxbatch: 1 of 2 jobs done"
