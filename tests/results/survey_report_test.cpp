@@ -291,6 +291,10 @@ std::string WriteVectorFile(const std::string& name, const std::string& statemen
       "mm, E 1.5 N 1.6 U 3.1 mm",
       VOX_MSG_INFO);
   writer.WriteMessage("adjusted A: X 1 Y 2", VOX_MSG_INFO);
+  writer.WriteMessage(
+      "constrained adjustment: global test passed, v'Pv 0.00 with 0 degrees of "
+      "freedom (bound 0.00 at 95%), variance factor 0.00",
+      VOX_MSG_INFO);
   TPointItem a(1), b(2);
   a.name = "A", b.name = "B";
   TOccupItem oa(1), ob(2);
@@ -334,6 +338,9 @@ TEST(SurveyReport, EngineValuesOnlyFromFilesOfTheReferenceEngines) {
     EXPECT_EQ(std::tuple(v.status, v.length, r.warnings), std::tuple("float", 50.0, size_t{1}));
     std::ostringstream text;
     report::WriteText(r, text);
+    // One baseline once: the engine's "passed" tested nothing, and the report says so.
+    EXPECT_EQ(text.str().find("constrained: nothing tested, no redundancy") != std::string::npos,
+              network);
     int status = 0;
     const std::string dump =
         RunCommand(Quoted(VOXDUMP_PATH) + " --kind 33 " + Quoted(path), status);

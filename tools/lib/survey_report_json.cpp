@@ -111,7 +111,7 @@ Json AdjustmentJson(const Adjustment& a) {
   Json& tests = j["tests"] = Json::array();
   for (const AdjustmentTest& t : a.tests)
     tests.push_back({{"step", t.step},
-                     {"passed", t.passed},
+                     {"passed", t.degrees_of_freedom > 0 ? Json(t.passed) : Json()},
                      {"weighted_squares", t.weighted_squares},
                      {"degrees_of_freedom", t.degrees_of_freedom},
                      {"bound", t.bound},

@@ -98,12 +98,21 @@ void AdjustmentSection(const SurveyReport& r, std::ostream& out) {
   out << "\nNetwork adjustment\n";
   for (const std::string& note : a.notes)
     out << "  " << note << '\n';
-  for (const AdjustmentTest& t : a.tests)
+  for (const AdjustmentTest& t : a.tests) {
+    // Without redundancy the residuals are zero by construction: the engine's "passed" would
+    // claim a check that was never made.
+    if (t.degrees_of_freedom == 0) {
+      out << "  " << t.step
+          << ": nothing tested, no redundancy (0 degrees of freedom: no baseline observed twice, "
+             "no loop)\n";
+      continue;
+    }
     out << Format(
         "  %s: global test %s (v'Pv %.2f, %u degrees of freedom, bound %.2f at 95%%, "
         "variance factor %.2f)\n",
         t.step.c_str(), t.passed ? "passed" : "FAILED", t.weighted_squares, t.degrees_of_freedom,
         t.bound, t.variance_factor);
+  }
   if (!a.points.empty()) out << "  Adjusted points\n";
   for (const AdjustedPoint& p : a.points) {
     out << "    " << p.name << (p.known ? " (known)" : "") << ": " << XyzText(p.xyz) << "\n      "

@@ -54,7 +54,10 @@ bool ReportNetwork(const vox::tools::ReadResult& result, const Truth& truth, std
     out << "  " << note << '\n';
   for (const report::AdjustmentTest& t : a.tests)
     out << Format("  %s adjustment: global test %s (variance factor %.2f)\n", t.step.c_str(),
-                  t.passed ? "passed" : "FAILED", t.variance_factor);
+                  t.degrees_of_freedom == 0 ? "not made (no redundancy)"
+                  : t.passed                ? "passed"
+                                            : "FAILED",
+                  t.variance_factor);
   ReportMarks(a, truth, out);
   const report::BaselineResidual* worst = nullptr;
   size_t flagged = 0;
