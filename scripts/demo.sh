@@ -3,12 +3,14 @@
 # into a scratch folder, runs it through voxrun twice with the reference engines found beside
 # the library under their default names (a static job for the baseline, a kinematic job for
 # the track; the raw filter first in both), and prints what came out, read back from the
-# result files with the result reader, against the simulator's truth.
+# result files with the result reader, against the simulator's truth. Then a small control
+# network (6 marks, 2 known, 3 sessions of 20 minutes: about a second of processing) through
+# the multi-site engine, its adjusted marks against the truth.
 #   scripts/demo.sh [BUILD]      (VOX_DEMO_DURATION=<seconds> for a longer or shorter survey)
 set -euo pipefail
 build=${1:-build}
 for file in bin/voxrun bin/voxsim bin/voxdemo-report lib/kra_rawfilter.dll lib/kra_static.eng \
-            lib/kra_kinematic.eng; do
+            lib/kra_kinematic.eng lib/kra_mstatic.eng; do
   if [[ ! -e "$build/$file" ]]; then
     echo "demo: $build/$file is missing; build first (make build)." >&2
     exit 1
@@ -48,4 +50,17 @@ for job in static kinematic; do
   "$build/bin/voxdemo-report" "$scratch/$job.res" "$scratch/truth.txt" "${nmea[@]}" \
     | sed 's/^/    /' || status=$?
 done
+# The network: every receiver moves between sessions, so that baselines are observed more
+# than once; the job (Multisite=1) names no engine, so kra_mstatic.eng adjusts it.
+network="$scratch/network"
+echo
+echo "demo: simulating a network of 6 marks (2 known), 3 sessions of 1200 s at 15 s"
+"$build/bin/voxsim" --network 6 --known 2 --sessions 3 -d 1200 -i 15 -s 2024 -o "$network" \
+  > /dev/null
+echo "demo: voxrun network/network.job"
+"$build/bin/voxrun" -q "$network/network.job" | sed 's/^/    /' || status=$?
+echo
+echo "demo: the adjusted marks against the truth (the whole report: voxreport $network/result.bin)"
+"$build/bin/voxdemo-report" --network "$network/result.bin" "$network/truth.txt" \
+  | sed 's/^/    /' || status=$?
 exit "$status"

@@ -57,19 +57,25 @@ struct Outcome {
   std::vector<T> All() const {
     return tools::RecordsOf<T>(file);
   }
+  bool HasMessage(const std::string& start) const {
+    for (const auto& m : All<tools::MessageRec>())
+      if (m.text.rfind(start, 0) == 0) return true;
+    return false;
+  }
   // The pipeline ran the raw filter found by its default name (it logs the load).
   bool EnginesScheduled() const { return logs.find("kra_rawfilter.dll") != std::string::npos; }
 };
 
 class ReferenceJobs : public ::testing::Test {
  protected:
-  void Simulate(double duration, double interval, int job_type) {
+  void Simulate(double duration, double interval, int job_type, int bases = 1) {
     voxsim::SurveyOptions o;
     o.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
     o.duration = duration;
     o.interval = interval;
     o.seed = 11;
     o.job_type = job_type;
+    o.bases = bases;
     o.folder = folder_;
     survey_ = voxsim::MakeSurvey(o);
     ASSERT_EQ(voxsim::WriteSurvey(survey_), "");
@@ -162,21 +168,35 @@ TEST_F(ReferenceJobs, StaticJobFindsTheEnginesByDefaultName) {
   EXPECT_LE(largest_step, 5u) << ::testing::PrintToString(progress);
 }
 
-TEST_F(ReferenceJobs, KinematicJobWritesRaysAndTheirNmea) {
-  Simulate(600, 5, 2);
-  const Outcome out = RunJob();
-  ASSERT_TRUE(out.EnginesScheduled()) << out.logs;
-  EXPECT_EQ(out.exit_code, 0u) << out.logs;
-  const auto fans = out.All<tools::FanRec>();
-  ASSERT_EQ(fans.size(), 1u);
-  const auto rays = out.All<tools::RayRec>();
-  ASSERT_EQ(rays.size(), survey_.EpochCount());
-  const Vec3 base{fans[0].position[0], fans[0].position[1], fans[0].position[2]};
-  for (const auto& ray : rays) {
-    const Vec3 p = base + Vec3{ray.offset[0], ray.offset[1], ray.offset[2]};
-    EXPECT_LT(voxeng::Norm(p - survey_.KinematicAt(ray.time.gps_seconds())), 1.0);
+// A single-site job, then a multi-site one whose static engine first ties BASE2 to the known
+// BASE: the fan's rays come from BASE2, the base nearer the track, as accurate as from one
+// known base (all fixed, rms within the 5 cm of the kinematic engine's own test).
+TEST_F(ReferenceJobs, KinematicJobsWriteRaysFromTheNearestBase) {
+  for (const int bases : {1, 2}) {
+    SCOPED_TRACE(bases);
+    Simulate(600, 5, 2, bases);
+    const Outcome out = RunJob();
+    ASSERT_TRUE(out.EnginesScheduled()) << out.logs;
+    EXPECT_EQ(out.exit_code, 0u) << out.logs;
+    const auto fans = out.All<tools::FanRec>();
+    ASSERT_EQ(fans.size(), 1u);
+    const Vec3 base{fans[0].position[0], fans[0].position[1], fans[0].position[2]};
+    const Vec3 mark = bases == 1 ? survey_.base.mark : survey_.more_bases[0].mark;
+    EXPECT_LT(voxeng::Norm(base - mark), 0.01);
+    const auto rays = out.All<tools::RayRec>();
+    ASSERT_EQ(rays.size(), survey_.EpochCount());
+    double sum2 = 0;
+    for (const auto& ray : rays) {
+      const Vec3 p = base + Vec3{ray.offset[0], ray.offset[1], ray.offset[2]};
+      sum2 += std::pow(voxeng::Norm(p - survey_.KinematicAt(ray.time.gps_seconds())), 2);
+      EXPECT_EQ(ray.flags & 3u, 1u);  // fixed
+    }
+    EXPECT_LT(std::sqrt(sum2 / rays.size()), 0.05);
+    EXPECT_EQ(ReadFile(folder_ + "/fan.gga").find("$GPZDA"), 0u);
+    if (bases == 2) {
+      EXPECT_TRUE(out.HasMessage("fan 1 (BASE - kinematic.raw): rays from base BASE2 (solved)"));
+    }
   }
-  EXPECT_EQ(ReadFile(folder_ + "/fan.gga").find("$GPZDA"), 0u);
 }
 
 // A simulated network through the default multi-site engine: its repeated vectors are fused,

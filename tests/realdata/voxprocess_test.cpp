@@ -195,6 +195,74 @@ TEST(Voxprocess, KinematicAndSingleSurveysGiveRaysAndPositionsOfTheAntennaOfTheH
   EXPECT_FLOAT_EQ(o.l1_offsets[2], 1.5f);  // up
 }
 
+// Each station's hour cut into two half-hour sessions: a network of two marks whose baseline
+// was observed twice. The files are grouped into marks by marker name and into baselines by
+// time (the halves of different sessions share no time), the known mark comes from a
+// coordinates file, and the report holds the adjustment.
+TEST(Voxprocess, NetworkOfTwoSessionsGroupsTheFilesAndAdjustsTheRepeatedBaseline) {
+  REQUIRE_REFERENCE_ENGINES();
+  ScratchDir scratch;
+  std::vector<std::string> files;
+  for (const char* station : {"0759", "3040"}) {
+    const std::string obs = ReadFile(GnssDir() + "/" + station + "0920.05o");
+    const size_t body = obs.find('\n', obs.find("END OF HEADER")) + 1;
+    // The epoch of 00:30 (dated a few milliseconds off the second by one receiver).
+    size_t half = obs.find("\n 05  4  2  0 30  0.00");
+    if (half == std::string::npos) half = obs.find("\n 05  4  2  0 29 59.99");
+    ASSERT_NE(half, std::string::npos);
+    files.push_back(
+        WriteFile(scratch.File(station + std::string("a.05o")), obs.substr(0, half + 1)));
+    files.push_back(WriteFile(scratch.File(station + std::string("b.05o")),
+                              obs.substr(0, body) + obs.substr(half + 1)));
+  }
+  const auto& x = eval::k0759Header;
+  const std::string known = WriteFile(scratch.File("known.txt"),
+                                      "# name X Y Z\n0759 " + std::to_string(x[0]) + " " +
+                                          std::to_string(x[1]) + " " + std::to_string(x[2]) + "\n");
+  const std::string g = GnssDir(), dir = scratch.File("net");
+  std::vector<std::string> args = {"network"};
+  args.insert(args.end(), files.begin(), files.end());
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), {"--nav", g + "/07590920.05n", g + "/30400920.05n", "-o", dir});
+    all.insert(all.end(), extra.begin(), extra.end());
+    return RunTool(VOXPROCESS_PATH, all, scratch.path().string());
+  };
+  const ToolRun r = run({"--known-file", known, "--cpus", "1"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::string job = ReadFile(dir + "/job.ini");
+  for (const char* line :
+       {"Multisite=1", "NumPoints=2", "NumOccups=4", "NumVectors=2", "NumCPUs=1"})
+    EXPECT_NE(job.find(std::string("\n") + line + "\n"), std::string::npos) << line << "\n" << job;
+  const auto json = nlohmann::json::parse(ReadFile(dir + "/report.json"));
+  const auto& a = json["adjustment"];
+  ASSERT_EQ(a["residuals"].size(), 2u);
+  EXPECT_EQ(a["residuals"][1]["session"], 2);
+  EXPECT_TRUE(a["tests"][0]["passed"].get<bool>());
+  ASSERT_EQ(json["vectors"].size(), 1u);  // the two sessions' vectors fused into one
+  EXPECT_NEAR(json["vectors"][0]["length"].get<double>(), eval::k0759To3040Length, 0.005);
+  EXPECT_EQ(json["points"][1]["source"], "adjusted");
+
+  // Control that cannot be used: its exit code and why.
+  const struct {
+    std::vector<std::string> extra;
+    int exit_code;
+    const char* said;
+  } cases[] = {
+      {{}, 3, "needs at least one known mark"},
+      {{"--known", "0795=1,2,3"}, 3, "not near its surface"},
+      {{"--known", "0795=-3976219.5,3382372.6,3652513.0"},
+       3,
+       "no RINEX file is of the mark '0795'"},
+      {{"--known", "0759=-3976219.5,3382372.6"}, 64, "NAME=X,Y,Z[,SIGMA]"},
+  };
+  for (const auto& c : cases) {
+    const ToolRun bad = run(c.extra);
+    EXPECT_EQ(bad.exit_code, c.exit_code) << c.said;
+    EXPECT_NE(bad.err.find(c.said), std::string::npos) << bad.err;
+  }
+}
+
 // Many baselines are prepared this way and then run together by voxbatch.
 TEST(Voxprocess, JobOnlyConvertsAndWritesTheJobFileButRunsNothing) {
   REQUIRE_GNSS_DATA();

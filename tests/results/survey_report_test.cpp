@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "network.h"
 #include "result_test_util.h"
 #include "results/occupation_record.h"
 #include "results/result_file.h"
@@ -169,6 +170,7 @@ TEST_F(SurveyReportRun, StaticVectorAgreesWithTheTruthAndWithProj) {
   }
   EXPECT_EQ(json_["points"][0]["source"], "known");
   EXPECT_EQ(json_["points"][1]["source"], "vector");
+  EXPECT_TRUE(json_["adjustment"].is_null());  // a single-baseline engine adjusts nothing
 
   // Position file: the rover (fixed) and the three navigation positions (single), with the
   // fifteen fields of the layout.
@@ -214,6 +216,67 @@ TEST_F(SurveyReportRun, FanRaysAndTheirSpreadAgreeWithTheTruthTrack) {
   ExpectFilesParse(3);  // two points (the base known, the rover by navigation), one track
 }
 
+// A network with a wrong antenna height in session 2: the report shows the adjustment, names
+// that session's occupations, and the job with them put out as the report says passes.
+TEST_F(SurveyReportRun, NetworkAdjustmentNamesTheSessionToDropAndDroppingItPasses) {
+  voxsim::NetworkOptions o;
+  o.survey.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
+  o.survey.duration = 3600, o.survey.interval = 30, o.survey.folder = folder_;
+  o.blunder_session = 2;
+  const voxsim::Network net = voxsim::MakeNetwork(o);
+  ASSERT_EQ(voxsim::WriteNetwork(net), "");
+  const std::string job = folder_ + "/network.job";
+  ASSERT_EQ(test::RunVoxrun(job), 0);
+  std::ostringstream text;
+  ASSERT_EQ(report::WriteAll(folder_ + "/result.bin", job, stem_, text), "");
+  const Json a = ReadJson(stem_ + ".json")["adjustment"];
+  ASSERT_EQ(a["tests"].size(), 2u);
+  EXPECT_FALSE(a["tests"][0]["passed"].get<bool>());
+  EXPECT_EQ(a["tests"][0]["degrees_of_freedom"], 12);
+  // Every mark with its sigmas; the unknown ones placed by the adjustment.
+  ASSERT_EQ(a["points"].size(), 6u);
+  for (const Json& p : a["points"]) {
+    const int k = std::stoi(p["name"].get<std::string>().substr(1)) - 1;
+    EXPECT_EQ(p["known"].get<bool>(), k < o.known);
+    EXPECT_LT(voxeng::Norm(voxeng::operator-(At(p), net.marks[k].mark)), 0.05);
+    EXPECT_GT(p["sigma_up"].get<double>(), p["sigma_east"].get<double>());
+  }
+  EXPECT_EQ(ReadJson(stem_ + ".json")["points"][2]["source"], "adjusted");
+  EXPECT_EQ(a["loops"].size(), 20u);  // every triangle of the six marks
+  EXPECT_EQ(a["left_out"].size(), 9u);
+  size_t flagged = 0;
+  for (const Json& r : a["residuals"])
+    flagged += r["flagged"].get<bool>();
+  EXPECT_GE(flagged, 1u);
+  std::vector<uint32_t> second;
+  for (size_t k = 0; k < net.occupations.size(); ++k)
+    if (net.occupations[k].session == 1) second.push_back(k + 1);
+  EXPECT_EQ(a["suspect"]["session"], 2);
+  EXPECT_EQ(a["suspect"]["occupations"].get<std::vector<uint32_t>>(), second);
+  EXPECT_NE(text.str().find("To drop it, put ';' before every line of those [OCCUP:n]"),
+            std::string::npos)
+      << text.str();
+
+  // Done as the report says: every line of those sections commented out.
+  std::string dropped, section;
+  for (const std::string& line : test::FileLines(job)) {
+    if (line.starts_with("[")) section = line;
+    bool drop = false;
+    for (uint32_t n : second)
+      drop |= section == "[OCCUP:" + std::to_string(n) + "]";
+    dropped += (drop ? ";" : "") + line + "\n";
+  }
+  test::WriteFile(job, dropped);
+  ASSERT_EQ(test::RunVoxrun(job), 0);
+  report::SurveyReport again;
+  std::string why;
+  ASSERT_EQ(report::ReadReport(folder_ + "/result.bin", job, again, why),
+            report::ReadStatus::kWhole);
+  ASSERT_EQ(again.adjustment.tests.size(), 2u);
+  EXPECT_TRUE(again.adjustment.tests[0].passed);
+  EXPECT_FALSE(again.adjustment.suspect);
+}
+
 // A result file written here as our static engine would (with its statement as the first
 // message), or as any other engine would (no statement, or only the raw filter's).
 std::string WriteVectorFile(const std::string& name, const std::string& statement) {
@@ -222,6 +285,16 @@ std::string WriteVectorFile(const std::string& name, const std::string& statemen
   EXPECT_TRUE(writer.Open());
   if (!statement.empty()) writer.WriteMessage(statement.c_str(), VOX_MSG_INFO);
   writer.WriteMessage("vector 1 (A - B): cycle slips", VOX_MSG_WARNING);
+  // An adjusted point as the multi-site engine reports it, and a line that only starts alike.
+  writer.WriteMessage(
+      "adjusted B: X 4433824.0 Y 456101.0 Z 4547622.0 m, sigma X 1.0 Y 2.0 Z 3.0 "
+      "mm, E 1.5 N 1.6 U 3.1 mm",
+      VOX_MSG_INFO);
+  writer.WriteMessage("adjusted A: X 1 Y 2", VOX_MSG_INFO);
+  writer.WriteMessage(
+      "constrained adjustment: global test passed, v'Pv 0.00 with 0 degrees of "
+      "freedom (bound 0.00 at 95%), variance factor 0.00",
+      VOX_MSG_INFO);
   TPointItem a(1), b(2);
   a.name = "A", b.name = "B";
   TOccupItem oa(1), ob(2);
@@ -245,17 +318,29 @@ std::string WriteVectorFile(const std::string& name, const std::string& statemen
 
 TEST(SurveyReport, EngineValuesOnlyFromFilesOfTheReferenceEngines) {
   for (const char* statement :
-       {"vox reference engine: kra_static.eng", "vox reference engine: kra_rawfilter.dll", ""}) {
-    const bool reference = std::string(statement).ends_with("kra_static.eng");
+       {"vox reference engine: kra_static.eng", "vox reference engine: kra_mstatic.eng",
+        "vox reference engine: kra_rawfilter.dll", ""}) {
+    const bool reference = std::string(statement).ends_with("static.eng");
+    const bool network = std::string(statement).ends_with("mstatic.eng");
     const std::string path = WriteVectorFile("vector.res", statement);
     report::SurveyReport r;
     std::string why;
     ASSERT_EQ(report::ReadReport(path, "", r, why), report::ReadStatus::kWhole) << why;
     ASSERT_EQ(r.vectors.size(), 1u);
     const report::Vector& v = r.vectors[0];
+    // Only the multi-site engine's lines are its adjustment; B then has its coordinates.
+    ASSERT_EQ(r.adjustment.points.size(), network ? 1u : 0u);
+    if (network) {
+      EXPECT_EQ(r.adjustment.points[0].name, "B");
+      EXPECT_NEAR(r.adjustment.points[0].sigma_enu.up, 0.0031, 1e-12);
+      EXPECT_EQ(r.points[1].source, "adjusted");
+    }
     EXPECT_EQ(std::tuple(v.status, v.length, r.warnings), std::tuple("float", 50.0, size_t{1}));
     std::ostringstream text;
     report::WriteText(r, text);
+    // One baseline once: the engine's "passed" tested nothing, and the report says so.
+    EXPECT_EQ(text.str().find("constrained: nothing tested, no redundancy") != std::string::npos,
+              network);
     int status = 0;
     const std::string dump =
         RunCommand(Quoted(VOXDUMP_PATH) + " --kind 33 " + Quoted(path), status);

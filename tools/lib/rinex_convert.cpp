@@ -363,7 +363,8 @@ class Conversion {
     w.Epoch(51, static_cast<uint32_t>(ms % 86400000), sats);
     if (w.size() - epoch_at > 16384) throw RinexError(o_.obs, line, "epoch too large for a record");
     out_.Put(w);
-    ++s_.epochs;
+    if (s_.epochs++ == 0) s_.first_gps = ms / 1000.0;
+    s_.last_gps = ms / 1000.0;
   }
 
   const ConvertOptions& o_;

@@ -23,6 +23,7 @@ struct ConvertOptions {
 struct ConvertSummary {
   ObsHeader header;  // of the observation file
   uint32_t epochs = 0, ephemerides = 0;
+  double first_gps = 0, last_gps = 0;  // GPS seconds of the first and last epoch written
   uint32_t skipped_satellites = 0, skipped_ephemerides = 0;
   std::map<std::string, uint64_t> unplaced_types;    // observation values, by type
   std::map<std::string, uint64_t> skipped_messages;  // navigation messages, by kind

@@ -13,7 +13,7 @@ if(GeographicLib_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/survey_report_read.cpp ${CMAKE_CURRENT_LIST_DIR}/survey_report_job.cpp
     ${CMAKE_CURRENT_LIST_DIR}/survey_report_geodesy.cpp ${CMAKE_CURRENT_LIST_DIR}/survey_report_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/survey_report_json.cpp ${CMAKE_CURRENT_LIST_DIR}/survey_report_exports.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/survey_report_files.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/survey_report_files.cpp ${CMAKE_CURRENT_LIST_DIR}/survey_report_adjustment.cpp)
   target_include_directories(vox_survey_report PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_include_directories(vox_survey_report SYSTEM PRIVATE ${GeographicLib_INCLUDE_DIRS})
   target_link_libraries(vox_survey_report PUBLIC vox_result_reader

@@ -6,6 +6,7 @@
 
 #include "result_reader.h"
 #include "survey_report.h"
+#include "survey_report_adjustment.h"
 #include "survey_report_format.h"
 
 namespace vox::tools::report {
@@ -120,6 +121,10 @@ void WritePos(const SurveyReport& r, std::ostream& out) {
     const std::optional<double> time = VectorTime(r, v);
     if (!v.solved || Quality(v.status) == 0 || !time) continue;
     EvenSigmas(v.rms, sd);
+    if (const AdjustedPoint* a = AdjustedPointNamed(r, v.to)) {
+      // A rover of an adjusted network: the adjustment's sigmas (no correlations reported).
+      sd[0] = a->sigma_enu.north, sd[1] = a->sigma_enu.east, sd[2] = a->sigma_enu.up;
+    }
     lines.push_back(
         {*time, PosRow(*time, v.rover_geo, Quality(v.status), 0, sd, v.ratio.value_or(0.0))});
   }
@@ -189,7 +194,11 @@ void WriteKml(const SurveyReport& r, std::ostream& out) {
       << Xml(r.result_path) << "</name>\n";
   for (const Point& p : r.points) {
     if (!p.has_position) continue;
-    Placemark(out, p.name, p.source + Format(", height %.4f m", p.geo.height),
+    std::string description = p.source + Format(", height %.4f m", p.geo.height);
+    if (const AdjustedPoint* a = AdjustedPointNamed(r, p.name))
+      description += Format(", sigma east %.1f north %.1f up %.1f mm", a->sigma_enu.east * 1e3,
+                            a->sigma_enu.north * 1e3, a->sigma_enu.up * 1e3);
+    Placemark(out, p.name, description,
               "<Point><coordinates>" + KmlCoordinates(p.geo) + "</coordinates></Point>");
   }
   for (const Vector& v : r.vectors) {

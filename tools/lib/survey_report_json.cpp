@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "survey_report.h"
+#include "survey_report_adjustment.h"
 #include "survey_report_geodesy.h"
 
 namespace vox::tools::report {
@@ -99,6 +100,58 @@ Json FanJson(const Fan& f) {
   return j;
 }
 
+Json XyzJson(const Xyz& v, const char* x, const char* y, const char* z) {
+  return Json{{x, v.x}, {y, v.y}, {z, v.z}};
+}
+
+// The adjustment, or null when the result holds none.
+Json AdjustmentJson(const Adjustment& a) {
+  if (!a.present) return nullptr;
+  Json j{{"notes", a.notes}};
+  Json& tests = j["tests"] = Json::array();
+  for (const AdjustmentTest& t : a.tests)
+    tests.push_back({{"step", t.step},
+                     {"passed", t.degrees_of_freedom > 0 ? Json(t.passed) : Json()},
+                     {"weighted_squares", t.weighted_squares},
+                     {"degrees_of_freedom", t.degrees_of_freedom},
+                     {"bound", t.bound},
+                     {"variance_factor", t.variance_factor}});
+  Json& points = j["points"] = Json::array();
+  for (const AdjustedPoint& p : a.points) {
+    Json point{{"name", p.name}, {"known", p.known}};
+    Position(point, p.xyz, p.geo, true);
+    point.update(XyzJson(p.sigma, "sigma_x", "sigma_y", "sigma_z"));
+    point["sigma_east"] = p.sigma_enu.east, point["sigma_north"] = p.sigma_enu.north;
+    point["sigma_up"] = p.sigma_enu.up;
+    points.push_back(std::move(point));
+  }
+  Json& residuals = j["residuals"] = Json::array();
+  for (const BaselineResidual& b : a.residuals) {
+    Json r{{"vector", b.vector}, {"from", b.from}, {"to", b.to}, {"session", b.session}};
+    r.update(XyzJson(b.residual, "dx", "dy", "dz"));
+    r["standardised"] = Json::array({b.standardised.x, b.standardised.y, b.standardised.z});
+    r["largest"] = b.largest, r["flagged"] = b.flagged;
+    residuals.push_back(std::move(r));
+  }
+  Json& loops = j["loops"] = Json::array();
+  for (const LoopMisclosure& l : a.loops) {
+    Json loop{{"points", Json::array({l.points[0], l.points[1], l.points[2]})}};
+    loop.update(XyzJson(l.misclosure, "dx", "dy", "dz"));
+    loop["length"] = l.length, loop["perimeter"] = l.perimeter, loop["ppm"] = l.ppm;
+    loops.push_back(std::move(loop));
+  }
+  Json& left_out = j["left_out"] = Json::array();
+  for (const DependentBaseline& d : a.left_out)
+    left_out.push_back(
+        {{"vector", d.vector}, {"from", d.from}, {"to", d.to}, {"session", d.session}});
+  j["suspect"] = nullptr;
+  if (a.suspect)
+    j["suspect"] = {{"session", a.suspect->session},   {"largest", a.suspect->largest},
+                    {"baseline", a.suspect->baseline}, {"occupations", a.suspect->occupations},
+                    {"first", a.suspect->first},       {"last", a.suspect->last}};
+  return j;
+}
+
 Json Coordinates(const Geodetic& g) {
   return Json::array({g.lon, g.lat, g.height});
 }
@@ -134,6 +187,7 @@ void WriteJson(const SurveyReport& r, std::ostream& out) {
   Json& fans = j["fans"] = Json::array();
   for (const Fan& f : r.fans)
     fans.push_back(FanJson(f));
+  j["adjustment"] = AdjustmentJson(r.adjustment);
   Json& messages = j["messages"] = Json::array();
   for (const Message& m : r.messages)
     messages.push_back(Json{{"kind", m.kind}, {"text", m.text}, {"offset", m.offset}});
@@ -144,12 +198,17 @@ void WriteGeoJson(const SurveyReport& r, std::ostream& out) {
   Json features = Json::array();
   for (const Point& p : r.points) {
     if (!p.has_position) continue;
-    features.push_back(Feature({{"type", "Point"}, {"coordinates", Coordinates(p.geo)}},
-                               {{"kind", "point"},
-                                {"id", p.id},
-                                {"name", p.name},
-                                {"source", p.source},
-                                {"height", p.geo.height}}));
+    Json properties{{"kind", "point"},
+                    {"id", p.id},
+                    {"name", p.name},
+                    {"source", p.source},
+                    {"height", p.geo.height}};
+    if (const AdjustedPoint* a = AdjustedPointNamed(r, p.name)) {
+      properties["sigma_east"] = a->sigma_enu.east, properties["sigma_north"] = a->sigma_enu.north;
+      properties["sigma_up"] = a->sigma_enu.up;
+    }
+    features.push_back(
+        Feature({{"type", "Point"}, {"coordinates", Coordinates(p.geo)}}, std::move(properties)));
   }
   for (const Vector& v : r.vectors) {
     if (!v.solved) continue;

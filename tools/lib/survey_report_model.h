@@ -36,7 +36,8 @@ struct Point {
   Geodetic geo;
   // Where the coordinates come from: "known" (the job's known coordinates), "job" (the job's
   // approximate coordinates), "base" (the base position a vector was computed from), "vector"
-  // (base + baseline of a solved vector), "navigation" (an occupation's navigation position).
+  // (base + baseline of a solved vector), "adjusted" (the network adjustment), "navigation"
+  // (an occupation's navigation position).
   std::string source;
 };
 
@@ -112,6 +113,71 @@ struct Message {
   uint64_t offset = 0;  // of the record in the result file
 };
 
+// The network adjustment of a multi-site static job, as the reference engine reports it in its
+// messages (survey_report_adjustment.h reads them). Lengths in metres.
+struct AdjustmentTest {
+  std::string step;  // "minimally constrained" (tests the observations) or "constrained"
+  bool passed = false;
+  double weighted_squares = 0;  // v'Pv
+  uint32_t degrees_of_freedom = 0;
+  double bound = 0;  // the chi-square bound at 95 %
+  double variance_factor = 0;
+};
+
+struct AdjustedPoint {
+  std::string name;
+  bool known = false;  // held to its known coordinates (with their sigma)
+  Xyz xyz, sigma;      // sigmas along X, Y, Z
+  Geodetic geo;
+  Enu sigma_enu;  // sigmas along east, north, up
+};
+
+// A session baseline of the minimally constrained adjustment: observed minus adjusted.
+struct BaselineResidual {
+  uint32_t vector = 0;
+  std::string from, to;
+  int session = 0;  // the engine's session number, 1 the earliest
+  Xyz residual;
+  Xyz standardised;  // each component over its own standard deviation
+  double largest = 0;
+  bool flagged = false;  // fails the test: a blunder is likely in it
+};
+
+struct LoopMisclosure {
+  std::string points[3];
+  Xyz misclosure;
+  double length = 0, perimeter = 0, ppm = 0;
+};
+
+// A baseline left out because the session's other baselines already give it.
+struct DependentBaseline {
+  uint32_t vector = 0;
+  std::string from, to;
+  int session = 0;
+};
+
+// The session a surveyor should look at first: the one with the largest standardised
+// residual among the flagged baselines, with its occupations (to drop from the job).
+struct SuspectSession {
+  int session = 0;
+  double largest = 0;
+  std::string baseline;  // "vector 12 (M5 - M6)"
+  std::vector<uint32_t> occupations;
+  std::vector<std::string> occupation_points;
+  std::string first, last;  // the session's span, GPS time
+};
+
+struct Adjustment {
+  bool present = false;  // the result holds an adjustment (or says why it has none)
+  std::vector<AdjustmentTest> tests;
+  std::vector<AdjustedPoint> points;
+  std::vector<BaselineResidual> residuals;
+  std::vector<LoopMisclosure> loops;
+  std::vector<DependentBaseline> left_out;
+  std::vector<std::string> notes;  // why there is no (constrained) adjustment
+  std::optional<SuspectSession> suspect;
+};
+
 struct SurveyReport {
   std::string result_path, job_path;
   // The engines that named themselves in the result file as our reference engines. The
@@ -119,11 +185,13 @@ struct SurveyReport {
   // is among them, the rms of rays when the kinematic engine is.
   std::vector<std::string> reference_engines;
   bool vector_values = false, ray_values = false;
+  bool adjustment_lines = false;  // the multi-site static engine named itself
   std::vector<Point> points;
   std::vector<Occupation> occupations;
   std::vector<Vector> vectors;
   std::vector<Fan> fans;
   std::vector<Message> messages;
+  Adjustment adjustment;
   size_t errors = 0, warnings = 0;
   std::string fault;  // empty when the file was read up to its end record
 };

@@ -11,6 +11,7 @@
 
 #include "result_reader.h"
 #include "survey_report.h"
+#include "survey_report_adjustment.h"
 #include "survey_report_geodesy.h"
 #include "survey_report_job.h"
 #include "vox/vox_sdk_core.h"
@@ -49,9 +50,12 @@ void TakeMessage(const MessageRec& m, uint64_t offset, SurveyReport& report) {
       report.reference_engines.push_back(*engine);
     report.vector_values |= FillsVectorValues(*engine);
     report.ray_values |= FillsRayValues(*engine);
+    report.adjustment_lines |= ReportsAdjustment(*engine);
     return;
   }
   const uint32_t type = m.type & VOX_MSG_RECORD_TYPE_MASK;
+  if (report.adjustment_lines && (type == VOX_MSG_RECORD_INFO || type == VOX_MSG_RECORD_WARNING))
+    TakeAdjustmentLine(m.text, report.adjustment);
   if (type == VOX_MSG_RECORD_ERROR) {
     report.messages.push_back({"error", m.text, offset});
     ++report.errors;
@@ -177,7 +181,9 @@ class Assembler {
       report_.vectors.push_back(MakeVector(r));
     for (auto& [number, fan] : p.fans)
       report_.fans.push_back(FinishFan(number, std::move(fan)));
+    PlaceAdjusted();
     PlaceByNavigation();
+    FindSuspectSession(report_);
     for (auto& [number, point] : points_)
       report_.points.push_back(point);
   }
@@ -298,6 +304,14 @@ class Assembler {
                        deviation(sum.up, square.up)};
     }
     return fan;
+  }
+
+  // The network adjustment's coordinates of every point it placed, except the job's known
+  // points, which keep the coordinates they were held to.
+  void PlaceAdjusted() {
+    for (const AdjustedPoint& a : report_.adjustment.points)
+      for (auto& [number, point] : points_)
+        if (point.name == a.name && point.source != "known") Place(point, a.xyz, "adjusted");
   }
 
   // Points that neither the job nor a vector placed take their first occupation's navigation

@@ -64,6 +64,83 @@ void Vectors(const SurveyReport& r, std::ostream& out) {
   }
 }
 
+std::string MmText(const Xyz& v) {
+  return Format("dX %.1f  dY %.1f  dZ %.1f mm", v.x * 1e3, v.y * 1e3, v.z * 1e3);
+}
+
+// What a surveyor does with a flagged session: drop it and run again.
+void DropHint(const Adjustment& a, std::ostream& out) {
+  size_t flagged = 0;
+  for (const BaselineResidual& b : a.residuals)
+    flagged += b.flagged;
+  if (!a.suspect) {
+    out << "  no baseline flagged\n";
+    return;
+  }
+  const SuspectSession& s = *a.suspect;
+  out << Format(
+      "  %zu baselines flagged; the largest standardised residual, %.2f, is %s in "
+      "session %d.\n",
+      flagged, s.largest, s.baseline.c_str(), s.session);
+  std::string list;
+  for (size_t k = 0; k < s.occupations.size(); ++k)
+    list += Format("%s%u (%s)", k ? ", " : "", s.occupations[k], s.occupation_points[k].c_str());
+  out << "  Session " << s.session << " (" << s.first << " to " << s.last << ") is occupations "
+      << list << ".\n"
+      << "  To drop it, put ';' before every line of those [OCCUP:n] sections of the job file\n"
+         "  (voxprocess network: leave that session's RINEX files out) and run the job again. If\n"
+         "  the global test then passes, that session held the blunder.\n";
+}
+
+void AdjustmentSection(const SurveyReport& r, std::ostream& out) {
+  const Adjustment& a = r.adjustment;
+  if (!a.present) return;
+  out << "\nNetwork adjustment\n";
+  for (const std::string& note : a.notes)
+    out << "  " << note << '\n';
+  for (const AdjustmentTest& t : a.tests) {
+    // Without redundancy the residuals are zero by construction: the engine's "passed" would
+    // claim a check that was never made.
+    if (t.degrees_of_freedom == 0) {
+      out << "  " << t.step
+          << ": nothing tested, no redundancy (0 degrees of freedom: no baseline observed twice, "
+             "no loop)\n";
+      continue;
+    }
+    out << Format(
+        "  %s: global test %s (v'Pv %.2f, %u degrees of freedom, bound %.2f at 95%%, "
+        "variance factor %.2f)\n",
+        t.step.c_str(), t.passed ? "passed" : "FAILED", t.weighted_squares, t.degrees_of_freedom,
+        t.bound, t.variance_factor);
+  }
+  if (!a.points.empty()) out << "  Adjusted points\n";
+  for (const AdjustedPoint& p : a.points) {
+    out << "    " << p.name << (p.known ? " (known)" : "") << ": " << XyzText(p.xyz) << "\n      "
+        << GeoText(p.geo) << '\n';
+    out << Format("      sigma X %.1f  Y %.1f  Z %.1f mm, east %.1f  north %.1f  up %.1f mm\n",
+                  p.sigma.x * 1e3, p.sigma.y * 1e3, p.sigma.z * 1e3, p.sigma_enu.east * 1e3,
+                  p.sigma_enu.north * 1e3, p.sigma_enu.up * 1e3);
+  }
+  if (!a.residuals.empty())
+    out << "  Baseline residuals (minimally constrained; standardised: residual over its sigma)\n";
+  for (const BaselineResidual& b : a.residuals)
+    out << Format("    vector %u (%s - %s) session %d: %s, standardised %.2f %.2f %.2f%s\n",
+                  b.vector, b.from.c_str(), b.to.c_str(), b.session, MmText(b.residual).c_str(),
+                  b.standardised.x, b.standardised.y, b.standardised.z,
+                  b.flagged ? "  FLAGGED" : "");
+  if (!a.loops.empty()) out << "  Loop misclosures\n";
+  for (const LoopMisclosure& l : a.loops)
+    out << Format("    %s - %s - %s: %.1f mm over %.3f km (%.2f ppm), %s\n", l.points[0].c_str(),
+                  l.points[1].c_str(), l.points[2].c_str(), l.length * 1e3, l.perimeter / 1e3,
+                  l.ppm, MmText(l.misclosure).c_str());
+  if (!a.left_out.empty())
+    out << "  Left out (each the sum of independent baselines of its session)\n";
+  for (const DependentBaseline& d : a.left_out)
+    out << Format("    vector %u (%s - %s) session %d\n", d.vector, d.from.c_str(), d.to.c_str(),
+                  d.session);
+  if (!a.residuals.empty()) DropHint(a, out);
+}
+
 void Occupations(const SurveyReport& r, std::ostream& out) {
   out << "\nOccupations\n";
   if (r.occupations.empty()) out << "  none\n";
@@ -132,6 +209,7 @@ void WriteText(const SurveyReport& r, std::ostream& out) {
            "what was read before.\n";
   Points(r, out);
   Vectors(r, out);
+  AdjustmentSection(r, out);
   Occupations(r, out);
   Fans(r, out);
   Messages(r, out);

@@ -153,7 +153,7 @@ bool ReadTruth(const std::string& path, Truth& truth) {
     std::istringstream words(line);
     std::string kind;
     words >> kind;
-    if (kind == "station") {
+    if (kind == "station" || kind == "mark") {
       std::string name;
       Xyz mark;
       if (words >> name >> mark.v[0] >> mark.v[1] >> mark.v[2]) truth.marks[name] = mark;

@@ -16,7 +16,8 @@ struct Xyz {
   double v[3] = {};
 };
 
-// What a truth file of voxsim says: station marks and the moving antenna per epoch.
+// What a truth file of voxsim says: station (or network) marks and the moving antenna per
+// epoch.
 struct Truth {
   std::map<std::string, Xyz> marks;
   std::map<long long, Xyz> track;  // by epoch time in milliseconds

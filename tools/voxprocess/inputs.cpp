@@ -2,6 +2,7 @@
 // base's position.
 #include <GeographicLib/Geocentric.hpp>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -45,11 +46,12 @@ std::string InFolder(const Options& o, const std::string& name) {
   return (fs::path(o.out_dir) / name).string();
 }
 
-// Three numbers separated by commas; false for anything else.
-bool ParseTriple(const std::string& text, std::array<double, 3>& v) {
+// `count` numbers separated by commas; false for anything else.
+template <size_t N>
+bool ParseNumbers(const std::string& text, std::array<double, N>& v, size_t count = N) {
   const char* at = text.data();
   const char* end = text.data() + text.size();
-  for (int i = 0; i < 3; ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (i > 0) {
       if (at == end || *at != ',') return false;
       ++at;
@@ -62,12 +64,52 @@ bool ParseTriple(const std::string& text, std::array<double, 3>& v) {
   return at == end;
 }
 
-std::optional<Failure> OnEarth(const std::array<double, 3>& xyz, const std::string& source) {
+bool ParseTriple(const std::string& text, std::array<double, 3>& v) {
+  return ParseNumbers(text, v);
+}
+
+std::optional<Failure> OnEarth(const std::array<double, 3>& xyz, const std::string& source,
+                               const std::string& what = "the base position") {
   const double r = std::hypot(xyz[0], xyz[1], xyz[2]);
   if (r >= kLowestRadius && r <= kHighestRadius) return std::nullopt;
   char text[160];
   std::snprintf(text, sizeof text, "lies %.0f m from the Earth's centre, not near its surface", r);
-  return Failure{kBasePositionExitCode, "the base position " + source + " " + text};
+  return Failure{kBasePositionExitCode, what + " " + source + " " + text};
+}
+
+// "NAME=X,Y,Z[,SIGMA]", or a line of a coordinates file "NAME X Y Z [SIGMA]" (blanks or
+// commas between the fields; then the name has no blank).
+std::optional<Failure> ParseKnown(std::string text, const std::string& where,
+                                  voxtools::KnownMark& k) {
+  if (text.find('=') == std::string::npos) {
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : text + ' ') {
+      if (c != ' ' && c != ',' && c != '\t') {
+        field += c;
+      } else if (!field.empty()) {
+        fields.push_back(field);
+        field.clear();
+      }
+    }
+    text.clear();
+    for (size_t i = 0; i < fields.size(); ++i)
+      text += (i == 0 ? "" : i == 1 ? "=" : ",") + fields[i];
+  }
+  const size_t equals = text.rfind('=');
+  std::array<double, 4> v{};
+  const std::string numbers = equals == std::string::npos ? "" : text.substr(equals + 1);
+  const bool with_sigma = std::count(numbers.begin(), numbers.end(), ',') == 3;
+  if (equals == std::string::npos || equals == 0 || !ParseNumbers(numbers, v, with_sigma ? 4 : 3) ||
+      (with_sigma && !(v[3] > 0)))
+    return Failure{kUsageExitCode, where +
+                                       ": a known mark is NAME=X,Y,Z[,SIGMA] (ECEF metres, "
+                                       "sigma in metres above 0), not " +
+                                       text};
+  k.name = text.substr(0, equals);
+  k.xyz = {v[0], v[1], v[2]};
+  if (with_sigma) k.sigma = v[3];
+  return OnEarth(k.xyz, "given by " + where, "the known mark " + k.name);
 }
 
 }  // namespace
@@ -119,6 +161,8 @@ std::optional<Failure> ConvertStation(const Options& o, const std::string& obs,
   st.receiver_type = h.receiver_type;
   st.receiver_number = h.receiver_number;
   out.approx_position = h.approx_position;
+  st.first_gps = s.first_gps;
+  st.last_gps = s.last_gps;
   return std::nullopt;
 }
 
@@ -137,6 +181,47 @@ std::optional<Failure> CopyPreciseOrbits(const Options& o, std::vector<std::stri
     }
     names.push_back(name);
   }
+  return std::nullopt;
+}
+
+std::optional<Failure> KnownMarks(const Options& o,
+                                  const std::vector<voxtools::SurveyStation>& stations,
+                                  std::vector<voxtools::KnownMark>& known) {
+  std::vector<std::pair<std::string, std::string>> given;  // text, where
+  for (const std::string& k : o.known)
+    given.push_back({k, "--known"});
+  if (!o.known_file.empty()) {
+    std::ifstream in(o.known_file);
+    if (!in) return Failure{kInputExitCode, o.known_file + ": cannot be read"};
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+      ++n;
+      line.erase(std::find(line.begin(), line.end(), '#'), line.end());
+      while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+        line.pop_back();
+      line.erase(0, line.find_first_not_of(" \t"));
+      if (!line.empty()) given.push_back({line, o.known_file + ":" + std::to_string(n)});
+    }
+  }
+  for (const auto& [text, where] : given) {
+    voxtools::KnownMark k;
+    if (auto f = ParseKnown(text, where, k)) return f;
+    const auto named = [&](const voxtools::SurveyStation& st) { return st.name == k.name; };
+    if (std::none_of(stations.begin(), stations.end(), named)) {
+      std::string marks;
+      for (const voxtools::SurveyStation& st : stations)
+        if (marks.find("'" + st.name + "'") == std::string::npos)
+          marks += (marks.empty() ? "'" : ", '") + st.name + "'";
+      return Failure{kBasePositionExitCode, where + ": no RINEX file is of the mark '" + k.name +
+                                                "' (the marker names are " + marks + ")"};
+    }
+    std::erase_if(known, [&](const voxtools::KnownMark& m) { return m.name == k.name; });
+    known.push_back(k);
+  }
+  if (known.empty())
+    return Failure{kBasePositionExitCode,
+                   "a network needs at least one known mark: give --known NAME=X,Y,Z or "
+                   "--known-file FILE"};
   return std::nullopt;
 }
 

@@ -3,6 +3,9 @@
 //   voxprocess static|kinematic --base OBS (--base-position X,Y,Z | --base-llh LAT,LON,H |
 //              --base-from-header) --rover OBS... --nav NAV... [--sp3 SP3...] -o DIR [--job-only]
 //   voxprocess single --rover OBS... --nav NAV... [--sp3 SP3...] -o DIR [--job-only]
+//   voxprocess network OBS... --nav NAV... (--known NAME=X,Y,Z[,SIGMA]... | --known-file FILE)
+//              [--sp3 SP3...] -o DIR [--job-only]
+//   every kind: [--cpus N] (NumCPUs of the job)
 //
 // Converts the RINEX files into DIR, writes the job file DIR/job.ini from their headers, runs
 // it through libvox in this process with voxrun's progress display, prints and writes the
@@ -40,7 +43,10 @@ const char* kDescription =
     "From RINEX files to a survey report in one command.\n\n"
     "  static     the rovers stood still: one vector from the base to each rover\n"
     "  kinematic  the rovers moved: one fan of positions per epoch from the base to each\n"
-    "  single     each receiver on its own: single-point positions, no base\n\n"
+    "  single     each receiver on its own: single-point positions, no base\n"
+    "  network    several receivers over several sessions: one point per marker name, a\n"
+    "             baseline per session between stations observing at the same time, adjusted\n"
+    "             together and held to the known marks (docs/network.md)\n\n"
     "Converts every RINEX observation file (with all navigation files) into DIR, writes the\n"
     "job file DIR/job.ini (points, antennas with their heights, receivers and occupations from\n"
     "the RINEX headers), runs it with a progress display into DIR/result.bin, prints the\n"
@@ -52,13 +58,49 @@ const char* kDescription =
     "   0  done, report written\n"
     "   1  the job could not be started\n"
     "   2  an input file is missing or does not convert (the file and why are printed)\n"
-    "   3  the base has no usable position\n"
+    "   3  the base has no usable position; a network has no known mark, or one names no\n"
+    "      station's marker or lies far from the Earth's surface\n"
     "   4  the output folder, the job file or the report cannot be written\n"
     "5-11  the job's own codes, as voxrun shows them (6: an engine cannot be loaded, 8: data\n"
     "      preparation failed, 10: stopped by Ctrl-C, ...)\n"
     "  12  the job was done, but its result file holds errors (they are in the report)\n"
     "  64  usage error: bad options or arguments\n"
     " 130  aborted by a second Ctrl-C";
+
+void AddCommonOptions(CLI::App* cmd, Options& o) {
+  cmd->add_option("--nav", o.navs, "RINEX navigation files")->required()->type_name("NAV");
+  cmd->add_option("--sp3", o.sp3s, "precise orbit files (SP3, plain or compressed)")
+      ->type_name("SP3");
+  cmd->add_option("-o,--output", o.out_dir, "folder to write into (made when missing)")
+      ->required()
+      ->type_name("DIR");
+  cmd->add_flag("--job-only", o.job_only,
+                "convert and write DIR/job.ini, run nothing (for voxrun or voxbatch later)");
+  cmd->add_option("--cpus", o.cpus,
+                  "threads of the job (NumCPUs; default: every core). With many jobs at once "
+                  "(voxbatch), 1")
+      ->check(CLI::Range(1, 32))
+      ->type_name("N");
+}
+
+void AddNetworkCommand(CLI::App& app, Options& o) {
+  CLI::App* cmd = app.add_subcommand(
+      "network", "control network: several receivers over several sessions, adjusted together");
+  cmd->add_option("rinex", o.rovers,
+                  "RINEX observation files of every station and session (the marker name of "
+                  "the header names the mark)")
+      ->required()
+      ->type_name("OBS");
+  cmd->add_option("--known", o.known,
+                  "a mark held to its coordinates: its marker name, ECEF X,Y,Z in metres and "
+                  "optionally its sigma in metres (default 0.001); repeat for every known mark")
+      ->type_name("NAME=X,Y,Z[,SIGMA]");
+  cmd->add_option("--known-file", o.known_file,
+                  "known marks, one a line: NAME X Y Z [SIGMA] (blanks or commas between), or "
+                  "NAME=X,Y,Z[,SIGMA]; # starts a comment")
+      ->type_name("FILE");
+  AddCommonOptions(cmd, o);
+}
 
 void AddCommand(CLI::App& app, const char* name, const char* help, Options& o) {
   CLI::App* cmd = app.add_subcommand(name, help);
@@ -82,14 +124,7 @@ void AddCommand(CLI::App& app, const char* name, const char* help, Options& o) {
                   single ? "RINEX observation files" : "RINEX observation files of the rovers")
       ->required()
       ->type_name("OBS");
-  cmd->add_option("--nav", o.navs, "RINEX navigation files")->required()->type_name("NAV");
-  cmd->add_option("--sp3", o.sp3s, "precise orbit files (SP3, plain or compressed)")
-      ->type_name("SP3");
-  cmd->add_option("-o,--output", o.out_dir, "folder to write into (made when missing)")
-      ->required()
-      ->type_name("DIR");
-  cmd->add_flag("--job-only", o.job_only,
-                "convert and write DIR/job.ini, run nothing (for voxrun or voxbatch later)");
+  AddCommonOptions(cmd, o);
 }
 
 int Fail(const Failure& f) {
@@ -97,12 +132,27 @@ int Fail(const Failure& f) {
   return f.exit_code;
 }
 
+// What the grouping made of the files: marks, known marks, session baselines.
+void PrintNetwork(const voxtools::Survey& s) {
+  const voxtools::NetworkLayout n = voxtools::LayOutNetwork(s.rovers);
+  std::string known;
+  for (const voxtools::KnownMark& k : s.known)
+    known += (known.empty() ? "" : ", ") + k.name;
+  std::printf("network: %zu marks (known: %s), %zu station files, %zu session baselines\n",
+              n.marks.size(), known.c_str(), s.rovers.size(), n.baselines.size());
+  if (n.baselines.empty())
+    std::fprintf(stderr,
+                 "voxprocess: warning: no two stations on different marks observed at the same "
+                 "time: the network has no baseline\n");
+}
+
 // Converts the stations and writes the job file; the survey it describes.
 std::optional<Failure> PrepareJob(const Options& o, const std::string& job_path) {
   voxtools::Survey survey;
   survey.kind = o.kind;
+  survey.cpus = o.cpus;
   std::vector<std::string> used = {"result.raw"};
-  if (o.kind != SurveyKind::kSingle) {
+  if (o.kind == SurveyKind::kStatic || o.kind == SurveyKind::kKinematic) {
     Converted base;
     if (auto f = ConvertStation(o, o.base, used, base)) return f;
     if (auto f = BasePosition(o, base, survey.base_position)) return f;
@@ -113,9 +163,13 @@ std::optional<Failure> PrepareJob(const Options& o, const std::string& job_path)
     if (auto f = ConvertStation(o, rover, used, c)) return f;
     survey.rovers.push_back(c.station);
   }
+  if (o.kind == SurveyKind::kNetwork) {
+    if (auto f = KnownMarks(o, survey.rovers, survey.known)) return f;
+  }
   if (auto f = CopyPreciseOrbits(o, used, survey.precise_orbit_files)) return f;
   std::ofstream job(job_path, std::ios::binary | std::ios::trunc);
   job << voxtools::SurveyJobText(survey);
+  if (o.kind == SurveyKind::kNetwork) PrintNetwork(survey);
   if (!job.flush()) return Failure{kOutputExitCode, job_path + ": cannot be written"};
   std::printf("job file: %s\n", job_path.c_str());
   return std::nullopt;
@@ -194,6 +248,7 @@ int main(int argc, char** argv) {
   AddCommand(app, "static", "static survey: vectors from the base to the rovers", o);
   AddCommand(app, "kinematic", "kinematic survey: fans from the base to the moving rovers", o);
   AddCommand(app, "single", "single-point positions of each receiver, no base", o);
+  AddNetworkCommand(app, o);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -201,5 +256,6 @@ int main(int argc, char** argv) {
   }
   if (app.got_subcommand("kinematic")) o.kind = SurveyKind::kKinematic;
   if (app.got_subcommand("single")) o.kind = SurveyKind::kSingle;
+  if (app.got_subcommand("network")) o.kind = SurveyKind::kNetwork;
   return Process(o, argv[0]);
 }

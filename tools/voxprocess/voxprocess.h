@@ -13,9 +13,10 @@ namespace voxprocess {
 
 // Exit codes of voxprocess's own; the job's codes (5 to 11) pass through unchanged.
 constexpr int kNotStartedExitCode = 1;
-constexpr int kInputExitCode = 2;         // an input is missing or does not convert
-constexpr int kBasePositionExitCode = 3;  // the base has no usable position
-constexpr int kOutputExitCode = 4;        // the folder, the job file or the report not written
+constexpr int kInputExitCode = 2;  // an input is missing or does not convert
+constexpr int kBasePositionExitCode =
+    3;                              // the base, or a network's control, has no usable position
+constexpr int kOutputExitCode = 4;  // the folder, the job file or the report not written
 constexpr int kResultHoldsErrorsExitCode = 12;
 constexpr int kUsageExitCode = 64;
 constexpr int kAbortExitCode = 130;
@@ -28,6 +29,10 @@ struct Options {
   std::vector<std::string> rovers, navs, sp3s;
   std::string out_dir;
   bool job_only = false;  // convert and write the job file, run nothing
+  unsigned cpus = 0;      // NumCPUs of the job; 0: not written
+  // A network's known marks: "NAME=X,Y,Z[,SIGMA]" each, and a file of such lines.
+  std::vector<std::string> known;
+  std::string known_file;
 };
 
 // A step's failure: the exit code and what to tell the user (file and reason).
@@ -53,6 +58,12 @@ std::optional<Failure> ConvertStation(const Options& o, const std::string& obs,
 // SP3 text); names receives their names relative to the folder.
 std::optional<Failure> CopyPreciseOrbits(const Options& o, std::vector<std::string>& used_names,
                                          std::vector<std::string>& names);
+
+// A network's known marks from --known and --known-file, each naming a mark of the stations;
+// at least one.
+std::optional<Failure> KnownMarks(const Options& o,
+                                  const std::vector<voxtools::SurveyStation>& stations,
+                                  std::vector<voxtools::KnownMark>& known);
 
 // The base's ECEF position from the options or, with --base-from-header, from its header.
 std::optional<Failure> BasePosition(const Options& o, const Converted& base,

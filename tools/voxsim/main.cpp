@@ -39,6 +39,10 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_flag("--l5", o.l5,
                "the receivers track L5 as a third frequency (two satellites in three send it)");
+  app.add_option("--bases", o.bases,
+                 "2: a second base (BASE2, unknown) beside the track; the job is multi-site")
+      ->check(CLI::Range(1, 2))
+      ->capture_default_str();
   voxsim::NetworkOptions net;
   app.add_option("--network", net.marks,
                  "simulate a control network of this many marks instead (network.job)")

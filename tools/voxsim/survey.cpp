@@ -81,6 +81,13 @@ Survey MakeSurvey(const SurveyOptions& options) {
                           distance * 0.5 * std::cos(bearing + 0.5), 2.0);
   s.track_radius = 300;
   s.track_speed = 4;
+  // The second base stands 600 m from the track's centre, nearer to every point of the track
+  // than the first base (at least 1 km from the centre) and the static rover.
+  if (options.bases >= 2)
+    s.more_bases.push_back({"BASE2",
+                            Offset(s.track_centre, 600 * std::sin(bearing + 2.5),
+                                   600 * std::cos(bearing + 2.5), rng.Uniform(-20, 20)),
+                            1.55});
   const double first = std::floor((options.start - kToeSpacing / 2) / kToeSpacing) * kToeSpacing;
   for (double toe = first; toe <= options.start + options.duration + kToeSpacing;
        toe += kToeSpacing)
@@ -167,15 +174,19 @@ std::string Fixed(double v, int digits) {
 void WriteJob(const Survey& s, std::ostream& out) {
   const double first = s.EpochTime(0), last = s.EpochTime(s.EpochCount() - 1);
   const std::string span = "Start=" + JobTime(first) + "\nEnd=" + JobTime(last) + "\n";
+  const size_t more = s.more_bases.size();
   out << "[JOB]\nName=voxsim survey, seed " << s.options.seed << "\nType=" << s.options.job_type
-      << "\nResultPath=result.bin\nNumFiles=3\nNumPoints=2\nNumAntennas=2\nNumReceivers=3\n"
-         "NumOccups=3\nNumVectors=1\nNumFans=1\n";
+      << (more > 0 ? "\nMultisite=1" : "") << "\nResultPath=result.bin\nNumFiles=" << 3 + more
+      << "\nNumPoints=" << 2 + more << "\nNumAntennas=2\nNumReceivers=" << 3 + more
+      << "\nNumOccups=" << 3 + more << "\nNumVectors=" << 1 + more << "\nNumFans=1\n";
   out << "[FILE:1]\nName=base.raw\n[FILE:2]\nName=rover.raw\n[FILE:3]\nName=kinematic.raw\n";
+  if (more > 0) out << "[FILE:4]\nName=base2.raw\n";
   out << "[POINT:1]\nName=BASE\nPosX=" << Fixed(s.base.mark[0], 4)
       << "\nPosY=" << Fixed(s.base.mark[1], 4) << "\nPosZ=" << Fixed(s.base.mark[2], 4)
       << "\nPosRms=0.001\nType=0\n[POINT:2]\nName=ROVER\n";
+  if (more > 0) out << "[POINT:3]\nName=BASE2\n";
   out << "[ANTENNA:1]\nName=SIM-GEODETIC\n[ANTENNA:2]\nName=SIM-ROVER\n";
-  for (int k = 1; k <= 3; ++k)
+  for (size_t k = 1; k <= 3 + more; ++k)
     out << "[RECEIVER:" << k << "]\nVendor=voxsim\nName=SIMRX\nSN=" << 1000 + k << "\n";
   out << "[OCCUP:1]\nName=BASE\nFile=1\nPoint=1\nAntenna=1\nReceiver=1\nOffsetL1_U="
       << Fixed(s.base.height, 3) << "\n"
@@ -184,7 +195,13 @@ void WriteJob(const Survey& s, std::ostream& out) {
       << Fixed(s.rover.height, 3) << "\n"
       << span;
   out << "[OCCUP:3]\nName=TRACK\nFile=3\nAntenna=2\nReceiver=3\n" << span;
+  if (more > 0)
+    out << "[OCCUP:4]\nName=BASE2\nFile=4\nPoint=3\nAntenna=1\nReceiver=4\nOffsetL1_U="
+        << Fixed(s.more_bases[0].height, 3) << "\n"
+        << span;
   out << "[VECTOR:1]\nPoints=1,2\n";
+  // The vector that ties the second base to the first, for the static part of the job.
+  if (more > 0) out << "[VECTOR:2]\nPoints=1,3\n";
   out << "[FAN:1]\nPoint=1\nRover=3\nGGAPath=fan.gga\n";
 }
 
@@ -193,7 +210,10 @@ void WriteTruth(const Survey& s, std::ostream& out) {
       << "# Times: GPS seconds since 1980-01-06 00:00:00. Positions: Earth-centred X Y Z in\n"
       << "# metres. station: name, mark X Y Z, antenna height above the mark (m), antenna X Y Z.\n"
       << "# kinematic: epoch time and antenna X Y Z of the moving rover (file kinematic.raw).\n";
-  for (const Station* st : {&s.base, &s.rover}) {
+  std::vector<const Station*> stations = {&s.base, &s.rover};
+  for (const Station& b : s.more_bases)
+    stations.push_back(&b);
+  for (const Station* st : stations) {
     const Vec3 a = st->Antenna();
     out << "station " << st->name << " " << Fixed(st->mark[0], 4) << " " << Fixed(st->mark[1], 4)
         << " " << Fixed(st->mark[2], 4) << " " << Fixed(st->height, 4) << " " << Fixed(a[0], 4)
@@ -226,11 +246,14 @@ std::string WriteSurvey(const Survey& s) {
   // The wet troposphere of nearby places differs by a centimetre or so, not by decimetres.
   const double wet = rng.Uniform(0.05, 0.2);
   const double tec = s.options.rover_extra_tec;
-  const ReceiverFile files[] = {
+  std::vector<ReceiverFile> files = {
       {"base.raw", "1001", wet, 0, rng.Next(), false, &s.base},
       {"rover.raw", "1002", wet + rng.Uniform(-0.01, 0.01), tec, rng.Next(), false, &s.rover},
       {"kinematic.raw", "1003", wet + rng.Uniform(-0.01, 0.01), tec, rng.Next(), true, nullptr},
   };
+  for (const Station& b : s.more_bases)
+    files.push_back(
+        {"base2.raw", "1004", wet + rng.Uniform(-0.01, 0.01), 0, rng.Next(), false, &b});
   for (const ReceiverFile& rf : files) {
     RawWriter w(s.options.order);
     WriteReceiverFile(s, rf, w);

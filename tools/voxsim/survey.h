@@ -26,6 +26,9 @@ struct SurveyOptions {
   // travelling disturbance: the double-differenced ionosphere then no longer cancels.
   double rover_extra_tec = 0;
   bool l5 = false;  // every receiver tracks L5 too
+  // 2: a second base, BASE2, with no coordinates in the job, next to the moving rover's
+  // track; the job is then a multi-site one.
+  int bases = 1;
 };
 
 // A station on a mark; the antenna's phase centre is `height` above it along the vertical.
@@ -41,7 +44,8 @@ struct Survey {
   SurveyOptions options;
   std::vector<SimSatellite> satellites;
   Station base, rover;
-  Vec3 track_centre{};  // centre of the kinematic rover's circle
+  std::vector<Station> more_bases;  // BASE2 with options.bases 2
+  Vec3 track_centre{};              // centre of the kinematic rover's circle
   double track_radius = 0, track_speed = 0;
   std::vector<double> toes;  // absolute toe of every broadcast set, ascending
 
@@ -54,7 +58,8 @@ struct Survey {
 
 Survey MakeSurvey(const SurveyOptions& options);
 
-// Writes base.raw, rover.raw, kinematic.raw, survey.job and truth.txt into the folder.
+// Writes base.raw, rover.raw, kinematic.raw (base2.raw with a second base), survey.job and
+// truth.txt into the folder.
 // Returns an empty string on success, else what failed.
 std::string WriteSurvey(const Survey& survey);
 
