@@ -1,13 +1,13 @@
 // Result files for Python, read by the tools' own readers: the survey report model (points,
 // occupations, vectors, fans and rays, messages, in a surveyor's terms) and the record
-// stream itself (every record with its fields, as voxdump shows them), one dict per row.
+// stream itself (every record with voxdump's fields, from the same table), one dict per row.
 #include <string>
 #include <variant>
 
 #include <pybind11/stl.h>
 
 #include "bindings.h"
-#include "result_reader.h"
+#include "record_fields.h"
 #include "survey_report.h"
 
 namespace py = pybind11;
@@ -17,158 +17,75 @@ using namespace vox::tools;
 namespace voxpy {
 namespace {
 
-template <typename T, size_t N>
-py::list List(const T (&values)[N]) {
-  py::list out;
-  for (const T& v : values)
-    out.append(v);
-  return out;
+// Text as Python str; bytes that are no UTF-8 (a receiver's Latin-1 name, a damaged file)
+// are replaced rather than failing the whole read.
+py::str Str(const std::string& text) {
+  return py::reinterpret_steal<py::str>(
+      PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
 }
 
-void Time(py::dict& row, const char* key, const RecTime& t) {
-  row[key] = t.gps_seconds();
-  row[(std::string(key) + "_date").c_str()] = CalendarText(t);
-}
+// The output of RecordFields for Python: every value as the number it is (identifiers and
+// flag words too), times in two columns: <key> in GPS seconds and <key>_date.
+class DictFields {
+ public:
+  explicit DictFields(py::dict& row) : row_(row) {}
 
-void Span(py::dict& row, const SpanFields& s) {
-  Time(row, "span_start", s.start);
-  Time(row, "span_end", s.end);
-  row["span_value1"] = s.value1;
-  row["span_value2"] = s.value2;
-  row["span_float"] = s.value;
-  row["span_name"] = s.name;
-}
-
-void Fields(py::dict& row, const MessageRec& r) {
-  row["type"] = r.type;
-  row["depth"] = r.depth;
-  row["text"] = r.text;
-}
-void Fields(py::dict& row, const HeaderRec& r) {
-  row["magic"] = r.magic;
-  row["format"] = r.format;
-}
-void Fields(py::dict& row, const SolutionStartRec& r) {
-  row["solution_type"] = r.type;
-  row["solution_flags"] = r.flags;
-}
-void Fields(py::dict& row, const VectorRec& r) {
-  row["vector"] = r.number;
-  row["flags"] = r.flags;
-  row["base"] = List(r.base);
-  row["baseline"] = List(r.baseline);
-  // The engine's values under the names of the SDK's vector result, as voxdump shows them.
-  row["stored_a"] = List(r.values_80);
-  row["stored_b"] = r.value_96;
-  row["stored_c"] = r.value_100;
-  row["stored_d"] = List(r.values_32);
-  row["stored_e"] = r.value_48;
-  row["stored_f"] = r.value_52;
-  if (r.has_span) {
-    row["from_point"] = r.from_point;
-    row["to_point"] = r.to_point;
-    Span(row, r.span);
+  template <typename T>
+  void Put(const char* key, const T& value) {
+    row_[key] = value;
   }
-  if (r.has_extra) {
-    row["extra_marker"] = r.extra_marker;
-    row["extra"] = r.extra;
+  void Put(const char* key, const std::string& text) { row_[key] = Str(text); }
+  template <typename T, size_t N>
+  void Put(const char* key, const T (&values)[N]) {
+    py::list out;
+    for (const T& v : values)
+      out.append(v);
+    row_[key] = out;
   }
-}
-void Fields(py::dict& row, const OccupationRec& r) {
-  row["occupation"] = r.occupation;
-  row["point"] = r.point;
-  row["antenna"] = r.antenna;
-  Time(row, "first_epoch", r.first);
-  Time(row, "last_epoch", r.last);
-  row["epochs"] = r.epochs;
-  row["l1_offsets"] = List(r.l1_offsets);
-  row["l2_offsets"] = List(r.l2_offsets);
-  row["nav"] = List(r.nav);
-  row["nav_sigma"] = List(r.nav_sigma);
-  row["point_name"] = r.point_name;
-  row["receiver"] = r.receiver;
-  row["antenna_name"] = r.antenna_name;
-}
-void Fields(py::dict& row, const FanRec& r) {
-  row["fan"] = r.number;
-  row["flags"] = r.flags;
-  row["position"] = List(r.position);
-  if (r.has_span) {
-    row["fan_id"] = r.fan_id;
-    Span(row, r.span);
+  void Single(const char* key, float v) { row_[key] = v; }
+  void Time(const char* key, const RecTime& t) {
+    row_[key] = t.gps_seconds();
+    row_[(std::string(key) + "_date").c_str()] = CalendarText(t);
   }
-}
-void Fields(py::dict& row, const RayRec& r) {
-  row["fan"] = r.fan;
-  row["flags"] = r.flags;
-  Time(row, "time", r.time);
-  row["offset_xyz"] = List(r.offset);
-  row["values"] = List(r.values);
-  row["hdop"] = r.hdop;
-  row["satellites"] = r.satellites;
-}
-void Fields(py::dict& row, const PlotLineRec& r) {
-  if (r.v101) {
-    row["stream"] = r.stream_id;
-    row["line_flags"] = r.flags;
-    row["sat_a"] = r.sat_a;
-    row["sat_b"] = r.sat_b;
-  } else {
-    row["value"] = r.value;
+  void Word(const char* key, uint32_t v, int) { row_[key] = v; }
+  template <size_t N>
+  void Words(const char* key, const uint32_t (&values)[N], size_t count) {
+    py::list out;
+    for (size_t i = 0; i < count && i < N; ++i)
+      out.append(values[i]);
+    row_[key] = out;
   }
-  row["line"] = r.index;
-  row["line_name"] = r.name;
-}
-void Fields(py::dict& row, const PlotEpochRec& r) {
-  Time(row, "time", r.time);
-  row["stream"] = r.stream_id;
-  row["count"] = r.values.size();
-  py::list values;
-  for (const PlotValue& v : r.values) {
-    py::dict e;
-    if (r.v101) {
-      e["line"] = v.index;
-    } else {
-      e["line_flags"] = v.flags;
-      e["sat_a"] = v.sat_a;
-      e["sat_b"] = v.sat_b;
+  void Flags(const char* key, uint32_t v, const std::string&, int) { row_[key] = v; }
+  void Satellite(const char* key, uint16_t code) { row_[key] = code; }
+  template <typename Fill>
+  void List(const char* key, size_t count, Fill fill) {
+    py::list items;
+    for (size_t i = 0; i < count; ++i) {
+      py::dict item;
+      DictFields out(item);
+      fill(out, i);
+      items.append(item);
     }
-    e["value"] = v.value;
-    values.append(e);
+    row_[key] = items;
   }
-  row["values"] = values;
-}
-void Fields(py::dict& row, const SatelliteRec& r) {
-  row["flags"] = r.flags;
-  row["plot_counter"] = r.plot_counter;
-  row["code_a"] = r.code_a;
-  row["code_b"] = r.code_b;
-  if (r.timed) {
-    Time(row, "time1", r.time1);
-    Time(row, "time2", r.time2);
-    row["value"] = r.value;
-    row["value_f"] = r.value_f;
-    row["values"] = List(r.values);
-  } else {
-    row["values"] = py::make_tuple(r.values[0], r.values[1], r.values[2]);
-  }
-}
-void Fields(py::dict& row, const UnknownRec& r) {
-  row["payload_bytes"] = r.payload.size();
-}
-void Fields(py::dict&, const EndRec&) {}
+
+ private:
+  py::dict& row_;
+};
 
 // Every record of the file (offset, kind, name and its fields), and the fault that ended the
 // reading early, if any ("" when the file was read whole up to its end).
 py::tuple ReadRecords(const std::string& path) {
   const ReadResult file = ReadResultFile(path);
+  RecordFields fields;
   py::list rows;
   for (const Record& record : file.records) {
     py::dict row;
     row["offset"] = record.offset;
     row["kind"] = record.kind;
     row["name"] = KindName(record.kind);
-    std::visit([&](const auto& body) { Fields(row, body); }, record.body);
+    DictFields out(row);
+    fields.Describe(record, out);
     rows.append(row);
   }
   std::string fault;
@@ -202,7 +119,7 @@ py::object Maybe(const std::optional<T>& v) {
 py::dict Row(const report::Point& p) {
   py::dict row;
   row["id"] = p.id;
-  row["name"] = p.name;
+  row["name"] = Str(p.name);
   row["has_position"] = p.has_position;
   Put(row, "", p.xyz);
   Put(row, "", p.geo);
@@ -213,9 +130,9 @@ py::dict Row(const report::Occupation& o) {
   py::dict row;
   row["id"] = o.id;
   row["point_id"] = o.point_id;
-  row["point_name"] = o.point_name;
-  row["receiver"] = o.receiver;
-  row["antenna"] = o.antenna;
+  row["point_name"] = Str(o.point_name);
+  row["receiver"] = Str(o.receiver);
+  row["antenna"] = Str(o.antenna);
   row["antenna_height"] = o.antenna_height;
   row["first"] = o.first;
   row["last"] = o.last;
@@ -244,8 +161,8 @@ py::dict Row(const report::Vector& v) {
   row["id"] = v.id;
   row["from_id"] = v.from_id;
   row["to_id"] = v.to_id;
-  row["from"] = v.from;
-  row["to"] = v.to;
+  row["from"] = Str(v.from);
+  row["to"] = Str(v.to);
   row["solved"] = v.solved;
   row["reversed"] = v.reversed;
   row["flags"] = v.flags;
@@ -274,7 +191,7 @@ py::dict Row(const report::Fan& f) {
   py::dict row;
   row["id"] = f.id;
   row["point_id"] = f.point_id;
-  row["base_name"] = f.base_name;
+  row["base_name"] = Str(f.base_name);
   row["has_position"] = f.has_position;
   Put(row, "base_", f.base);
   Put(row, "base_", f.base_geo);
@@ -304,7 +221,7 @@ py::dict Row(const report::Ray& r, uint32_t fan) {
 py::dict Row(const report::Message& m) {
   py::dict row;
   row["kind"] = m.kind;
-  row["text"] = m.text;
+  row["text"] = Str(m.text);
   row["offset"] = m.offset;
   return row;
 }
@@ -340,8 +257,11 @@ py::dict ReadSurvey(const std::string& path, const std::string& job_path) {
   const report::ReadStatus status = report::ReadReport(path, job_path, model, why);
   py::dict out;
   out["status"] = StatusName(status);
-  out["why"] = why;
-  out["reference_engines"] = model.reference_engines;
+  out["why"] = Str(why);
+  py::list engines;
+  for (const std::string& engine : model.reference_engines)
+    engines.append(Str(engine));
+  out["reference_engines"] = engines;
   out["points"] = Rows(model.points);
   out["occupations"] = Rows(model.occupations);
   out["vectors"] = Rows(model.vectors);

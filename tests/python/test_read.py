@@ -8,7 +8,7 @@ import subprocess
 import pytest
 
 import vox
-from conftest import BIN, probe_job
+from conftest import BIN, probe_job, simulate
 
 
 def dumped(path):
@@ -49,21 +49,31 @@ def ours_for(row, key, shown):
     return row[key]
 
 
-@pytest.fixture(scope="module", params=[101, 100], ids=["records", "older-records"])
-def probe_result(request, tmp_path_factory):
-    folder = tmp_path_factory.mktemp(f"probe{request.param}")
-    job = probe_job(folder, f"ResultVersion={request.param}\nProbeResults=1\n")
-    out = vox.run(job)
+@pytest.fixture(scope="module", params=[101, 100, "static", "kinematic"],
+                ids=["records", "older-records", "static-engine", "kinematic-engine"])
+def result_and_dump(request, tmp_path_factory):
+    """The probe engine's records of both versions; our reference engines' results, whose
+    engine values are read by their own names."""
+    if isinstance(request.param, str):
+        _, out = request.getfixturevalue(request.param)
+    else:
+        folder = tmp_path_factory.mktemp(f"probe{request.param}")
+        out = vox.run(probe_job(folder, f"ResultVersion={request.param}\nProbeResults=1\n"))
     assert out.exit_code == 0, out.failure_text
-    return vox.read_result(out.result_path), dumped(out.result_path)
+    return vox.read_result(out.result_path), dumped(out.result_path), request.param
 
 
-def test_every_record_matches_voxdump_field_by_field(probe_result):
-    result, shown_records = probe_result
+def test_every_record_matches_voxdump_field_by_field(result_and_dump):
+    result, shown_records, made_by = result_and_dump
     kinds = {r["name"] for r in shown_records}
-    assert {"vector", "occupation", "fan", "ray", "message"} <= kinds
-    assert any(k.startswith("plot-epoch") for k in kinds) and any("satellite" in k or "copy" in k
-                                                                 for k in kinds), kinds
+    if made_by == "static":
+        assert "rms" in result.records["vector"]
+    elif made_by == "kinematic":
+        assert "position_rms_mm" in result.records["ray"]
+    else:
+        assert {"vector", "occupation", "fan", "ray", "message"} <= kinds
+        assert any(k.startswith("plot-epoch") for k in kinds) and any(
+            "satellite" in k or "copy" in k for k in kinds), kinds
     for shown in shown_records:
         frame = result.records[shown["name"]]
         row = frame[frame.offset == shown["offset"]].iloc[0].to_dict()
@@ -113,6 +123,14 @@ def test_a_cut_result_file_reads_up_to_its_fault(kinematic, tmp_path):
         vox.read_result(tmp_path / "missing.bin")
 
 
+def test_names_that_are_no_utf8_read_with_a_replacement_character(tmp_path):
+    # Older job files and receivers write Latin-1: the read must not fail over a name.
+    job = simulate(tmp_path, job_type=1, seconds=60)
+    job.write_bytes(job.read_bytes().replace(b"Name=BASE", b"Name=BAS\xc9"))
+    result = vox.read_result(vox.run(job).result_path, job)
+    assert result.vectors["from"][0] == result.records["occupation"].point_name[0] == "BAS\ufffd"
+
+
 def test_a_raw_file_reads_as_epochs_and_ephemerides(kinematic):
     job, _ = kinematic
     raw = vox.read_raw(job.parent / "base.raw")
@@ -127,7 +145,7 @@ def test_a_raw_file_reads_as_epochs_and_ephemerides(kinematic):
 
 
 def test_the_readme_example_runs_as_written(tmp_path, monkeypatch):
-    from conftest import SOURCE, simulate
+    from conftest import SOURCE
     readme = (SOURCE / "README.md").read_text()
     start = readme.index("```python", readme.index("<!-- example: tests/python/test_read.py"))
     code = readme[start + len("```python"):readme.index("```", start + 3)]

@@ -1,17 +1,11 @@
 #include "record_json.h"
 
 #include <cstdio>
-#include <type_traits>
-
-#include "survey_report_engine_names.h"
-#include "vox/vox_sdk_results.h"
 
 namespace vox::tools {
 namespace {
 
-constexpr size_t kMaxRememberedLines = 1 << 16;
-
-std::string Hex(uint32_t v, int digits = 8) {
+std::string Hex(uint32_t v, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%0*X", digits, v);
   return text;
@@ -25,70 +19,6 @@ Json F(float v) {
   return parsed.is_discarded() ? Json(nullptr) : parsed;  // nan and inf have no JSON form
 }
 
-Json Time(const RecTime& t) {
-  return Json{{"date", CalendarText(t)}, {"gps_seconds", t.gps_seconds()}};
-}
-
-template <typename T, size_t N>
-Json Array(const T (&values)[N], size_t count = N) {
-  Json a = Json::array();
-  for (size_t i = 0; i < count; ++i)
-    a.push_back(values[i]);
-  return a;
-}
-
-template <size_t N>
-Json HexArray(const uint32_t (&values)[N], size_t count = N) {
-  Json a = Json::array();
-  for (size_t i = 0; i < count; ++i)
-    a.push_back(Hex(values[i]));
-  return a;
-}
-
-void Join(std::string& out, const std::string& part) {
-  if (!out.empty()) out += '|';
-  out += part;
-}
-
-void Flags(Json& j, const char* key, uint32_t value, const std::string& names, int digits = 8) {
-  j[key] = Hex(value, digits);
-  j[std::string(key) + "_names"] = names;
-}
-
-std::string MessageTypeNames(uint32_t type) {
-  std::string out = "type=" + std::to_string(type & VOX_MSG_RECORD_TYPE_MASK);
-  if (type & VOX_MSG_RECORD_OPENS) Join(out, "open-level");
-  if (type & VOX_MSG_RECORD_CLOSES) Join(out, "close-level");
-  if (type & VOX_MSG_RECORD_MARK) Join(out, "mark");
-  return out;
-}
-
-std::string FanFlagNames(uint32_t flags) {
-  return (flags & VOX_RESULT_FAN_HAS_POSITION) ? "has-position" : "";
-}
-
-std::string RayFlagNames(uint32_t flags) {
-  std::string out = "fix=" + std::to_string(flags & VOX_FIX_KIND_MASK);
-  if (flags & VOX_RAY_RECORD_MARK) Join(out, "bit3");
-  for (int bit = 2; bit <= 30; ++bit) {
-    if (flags & (1u << bit)) Join(out, "bit" + std::to_string(bit));
-  }
-  return out;
-}
-
-std::string SatelliteFlagNames(uint16_t flags) {
-  static const char* kCombination[8] = {"", "L1", "L2", "plus", "minus", "iono-free", "L5", "7"};
-  std::string out;
-  if (flags & 7) Join(out, kCombination[flags & 7]);
-  if (flags & 0x100) Join(out, "pair");
-  if (flags & 0x400) Join(out, "code");
-  if (flags & 0x10) Join(out, "bit8");
-  if (flags & 0x20) Join(out, "bit9");
-  if (flags & 0x200) Join(out, "bit14");
-  if (flags & 0x8000) Join(out, "bit15");
-  return out;
-}
-
 std::string Satellite16(uint16_t code) {
   static const char kGroups[] = "GSRJEC??????????";
   char text[8];
@@ -96,213 +26,65 @@ std::string Satellite16(uint16_t code) {
   return text;
 }
 
-// The engine's values of a vector result under the SDK's names of vox_VectorResult, or under
-// what our reference engines put there.
-void EngineVectorValues(Json& j, const VectorRec& r, bool reference_engine) {
-  if (!reference_engine) {
-    j["stored_a"] = Array(r.values_80);
-    j["stored_b"] = F(r.value_96);
-    j["stored_c"] = F(r.value_100);
-    j["stored_d"] = Array(r.values_32);
-    j["stored_e"] = F(r.value_48);
-    j["stored_f"] = F(r.value_52);
-    return;
-  }
-  j["double_differences"] = r.values_80[0];
-  j["common_epochs"] = r.values_80[1];
-  j["reference_satellite"] = r.values_80[2];
-  j["ambiguities"] = r.values_80[3];
-  j["rms"] = F(r.value_96);
-  j["ratio"] = F(r.value_100);
-  j["base_occupation"] = Hex(r.values_32[0]);
-  j["rover_occupation"] = Hex(r.values_32[1]);
-  j["first_common_epoch"] = r.values_32[2];
-  j["last_common_epoch"] = r.values_32[3];
-  j["sigma0"] = F(r.value_48);
-  j["base_rms"] = F(r.value_52);
-}
+// The output of RecordFields for voxdump: identifiers and flag words as hexadecimal text,
+// flag words with their bits spelled out in "<field>_names", times as {date, gps_seconds}.
+class JsonFields {
+ public:
+  explicit JsonFields(Json& j) : j_(j) {}
 
-void Span(Json& j, const SpanFields& s) {
-  j["span_start"] = Time(s.start);
-  j["span_end"] = Time(s.end);
-  j["span_value1"] = s.value1;
-  j["span_value2"] = s.value2;
-  j["span_float"] = F(s.value);
-  j["span_name"] = s.name;
-}
+  template <typename T>
+  void Put(const char* key, const T& value) {
+    j_[key] = value;
+  }
+  template <typename T, size_t N>
+  void Put(const char* key, const T (&values)[N]) {
+    Json a = Json::array();
+    for (const T& v : values)
+      a.push_back(v);
+    j_[key] = std::move(a);
+  }
+  void Single(const char* key, float v) { j_[key] = F(v); }
+  void Time(const char* key, const RecTime& t) {
+    j_[key] = Json{{"date", CalendarText(t)}, {"gps_seconds", t.gps_seconds()}};
+  }
+  void Word(const char* key, uint32_t v, int digits) { j_[key] = Hex(v, digits); }
+  template <size_t N>
+  void Words(const char* key, const uint32_t (&values)[N], size_t count) {
+    Json a = Json::array();
+    for (size_t i = 0; i < count && i < N; ++i)
+      a.push_back(Hex(values[i], 8));
+    j_[key] = std::move(a);
+  }
+  void Flags(const char* key, uint32_t v, const std::string& names, int digits) {
+    j_[key] = Hex(v, digits);
+    j_[std::string(key) + "_names"] = names;
+  }
+  void Satellite(const char* key, uint16_t code) { j_[key] = Satellite16(code); }
+  template <typename Fill>
+  void List(const char* key, size_t count, Fill fill) {
+    Json a = Json::array();
+    for (size_t i = 0; i < count; ++i) {
+      Json item;
+      JsonFields out(item);
+      fill(out, i);
+      a.push_back(std::move(item));
+    }
+    j_[key] = std::move(a);
+  }
+
+ private:
+  Json& j_;
+};
 
 }  // namespace
-
-std::string VectorFlagNames(uint32_t flags) {
-  std::string out;
-  if (flags & VOX_RESULT_SOLVED) Join(out, "solved");
-  if (flags & VOX_RESULT_RMS_OVER_LIMIT) Join(out, "rms-over-limit");
-  for (int bit = 29; bit >= 25; --bit) {
-    if (flags & (1u << bit)) Join(out, "fail-bit" + std::to_string(bit));
-  }
-  if (flags & VOX_RESULT_FAILURE_BIT24) Join(out, "fail-bit24");
-  if (flags & VOX_RESULT_FAILURE_BIT18) Join(out, "bit18");
-  if (flags & VOX_RESULT_EXTRA_VALUE) Join(out, "extra-value");
-  if (flags & VOX_RESULT_REVERSED) Join(out, "reversed");
-  if (flags & 0x400) Join(out, "bit10");
-  if (flags & 0x300) Join(out, "bits8-9=" + std::to_string((flags >> 8) & 3));
-  if (flags & 0xF0) Join(out, "kind=" + Hex(flags & 0xF0, 2));
-  if (flags & 0xC) Join(out, "bits2-3=" + std::to_string((flags >> 2) & 3));
-  if (flags & 0x3) Join(out, "bits0-1=" + std::to_string(flags & 3));
-  return out;
-}
-
-std::string PlotLineFlagNames(uint16_t flags) {
-  if (flags & 0x4000) return "raw-line=" + std::to_string(flags & 0x3FF);
-  static const char* kCombination[8] = {"",      "first-frequency", "second-frequency", "plus",
-                                        "minus", "iono-free",       "third-frequency",  "7"};
-  std::string out;
-  if (flags & 7) Join(out, kCombination[flags & 7]);
-  if ((flags & 0x210) == 0x210) Join(out, "option-m");
-  if (flags & 0x20) Join(out, "option-c");
-  if (flags & 0x100) Join(out, "pair");
-  if (flags & 0x400) Join(out, "code-signal");
-  return out;
-}
-
-std::string RecordDescriber::LineName(bool v101, uint16_t stream_id, uint16_t index) const {
-  if (v101) {
-    auto it = v101_names_.find({stream_id, index});
-    return it != v101_names_.end() ? it->second : "";
-  }
-  auto it = v100_names_.find(index);
-  return it != v100_names_.end() ? it->second : "";
-}
 
 Json RecordDescriber::Describe(const Record& record) {
   Json j;
   j["offset"] = record.offset;
   j["kind"] = record.kind;
   j["name"] = KindName(record.kind);
-  std::visit(
-      [&](const auto& r) {
-        using T = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<T, HeaderRec>) {
-          j["magic"] = r.magic;
-          j["format"] = r.format;
-        } else if constexpr (std::is_same_v<T, MessageRec>) {
-          Flags(j, "type", r.type, MessageTypeNames(r.type), 2);
-          j["depth"] = r.depth;
-          j["text"] = r.text;
-          if (const auto engine = report::ReferenceEngineOf(r.text)) {
-            vector_values_ |= report::FillsVectorValues(*engine);
-            ray_values_ |= report::FillsRayValues(*engine);
-          }
-        } else if constexpr (std::is_same_v<T, SolutionStartRec>) {
-          j["solution_type"] = r.type;
-          j["solution_flags"] = Hex(r.flags);
-        } else if constexpr (std::is_same_v<T, VectorRec>) {
-          j["vector"] = Hex(r.number);
-          Flags(j, "flags", r.flags, VectorFlagNames(r.flags));
-          j["base"] = Array(r.base);
-          j["baseline"] = Array(r.baseline);
-          EngineVectorValues(j, r, vector_values_);
-          if (r.has_span) {
-            j["from_point"] = Hex(r.from_point);
-            j["to_point"] = Hex(r.to_point);
-            Span(j, r.span);
-          }
-          if (r.has_extra) {
-            j["extra_marker"] = r.extra_marker;
-            j["extra"] = F(r.extra);
-          }
-        } else if constexpr (std::is_same_v<T, OccupationRec>) {
-          j["occupation"] = Hex(r.occupation);
-          j["point"] = Hex(r.point);
-          j["antenna"] = Hex(r.antenna);
-          j["first_epoch"] = Time(r.first);
-          j["last_epoch"] = Time(r.last);
-          j["epochs"] = r.epochs;
-          j["l1_offsets"] = Array(r.l1_offsets);
-          j["l2_offsets"] = Array(r.l2_offsets);
-          j["nav"] = Array(r.nav);
-          j["nav_sigma"] = Array(r.nav_sigma);
-          j["point_name"] = r.point_name;
-          j["receiver"] = r.receiver;
-          j["antenna_name"] = r.antenna_name;
-        } else if constexpr (std::is_same_v<T, FanRec>) {
-          j["fan"] = Hex(r.number);
-          Flags(j, "flags", r.flags, FanFlagNames(r.flags));
-          j["position"] = Array(r.position);
-          if (r.has_span) {
-            j["fan_id"] = Hex(r.fan_id);
-            Span(j, r.span);
-          }
-        } else if constexpr (std::is_same_v<T, RayRec>) {
-          j["fan"] = Hex(r.fan);
-          Flags(j, "flags", r.flags, RayFlagNames(r.flags));
-          j["time"] = Time(r.time);
-          j["offset_xyz"] = Array(r.offset);
-          if (ray_values_) {
-            j["double_differences"] = r.values[0];
-            j["reference_satellite"] = r.values[1];
-            j["position_rms_mm"] = r.values[2];
-          } else {
-            j["values"] = HexArray(r.values);
-          }
-          j["hdop"] = F(r.hdop);
-          j["satellites"] = r.satellites;
-        } else if constexpr (std::is_same_v<T, PlotLineRec>) {
-          if (r.v101) {
-            j["stream"] = r.stream_id;
-            Flags(j, "line_flags", r.flags, PlotLineFlagNames(r.flags), 4);
-            j["sat_a"] = Satellite16(r.sat_a);
-            j["sat_b"] = Satellite16(r.sat_b);
-            // Bounded, so that a crafted file of endless distinct lines cannot exhaust memory;
-            // no real file comes near it.
-            if (v101_names_.size() < kMaxRememberedLines ||
-                v101_names_.count({r.stream_id, r.index}))
-              v101_names_[{r.stream_id, r.index}] = r.name;
-          } else {
-            j["value"] = r.value;
-            v100_names_[r.index] = r.name;
-          }
-          j["line"] = r.index;
-          j["line_name"] = r.name;
-        } else if constexpr (std::is_same_v<T, PlotEpochRec>) {
-          j["time"] = Time(r.time);
-          j["stream"] = r.stream_id;
-          j["count"] = r.values.size();
-          Json values = Json::array();
-          for (const PlotValue& v : r.values) {
-            Json e;
-            if (r.v101) {
-              e["line"] = v.index;
-              e["line_name"] = LineName(true, r.stream_id, v.index);
-            } else {
-              Flags(e, "line_flags", v.flags, PlotLineFlagNames(v.flags), 4);
-              e["sat_a"] = v.sat_a;
-              e["sat_b"] = v.sat_b;
-            }
-            e["value"] = F(v.value);
-            values.push_back(std::move(e));
-          }
-          j["values"] = std::move(values);
-        } else if constexpr (std::is_same_v<T, SatelliteRec>) {
-          Flags(j, "flags", r.flags, SatelliteFlagNames(r.flags), 4);
-          j["plot_counter"] = r.plot_counter;
-          const bool wide = record.kind == 52 || record.kind == 55;
-          j["code_a"] = wide ? Satellite16(r.code_a) : Hex(r.code_a, 2);
-          j["code_b"] = wide ? Satellite16(r.code_b) : Hex(r.code_b, 2);
-          if (r.timed) {
-            j["time1"] = Time(r.time1);
-            j["time2"] = Time(r.time2);
-            j["value"] = r.value;
-            j["value_f"] = F(r.value_f);
-            j["values"] = HexArray(r.values);
-          } else {
-            j["values"] = HexArray(r.values, 3);
-          }
-        } else if constexpr (std::is_same_v<T, UnknownRec>) {
-          j["payload_bytes"] = r.payload.size();
-        }
-      },
-      record.body);
+  JsonFields out(j);
+  fields_.Describe(record, out);
   return j;
 }
 
