@@ -91,10 +91,10 @@ std::vector<std::vector<std::string>> PosRows(const std::string& path) {
 class SurveyReportRun : public ::testing::Test {
  protected:
   // Simulates a survey, runs its job through voxrun and writes every report file.
-  void Run(double duration, double interval, int job_type) {
+  void Run(double duration, double interval, int job_type, int bases = 1) {
     voxsim::SurveyOptions o;
     o.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
-    o.duration = duration, o.interval = interval, o.job_type = job_type;
+    o.duration = duration, o.interval = interval, o.job_type = job_type, o.bases = bases;
     o.folder = folder_;
     survey_ = voxsim::MakeSurvey(o);
     ASSERT_EQ(voxsim::WriteSurvey(survey_), "");
@@ -104,6 +104,8 @@ class SurveyReportRun : public ::testing::Test {
     text_ = text.str();
     json_ = ReadJson(stem_ + ".json");
   }
+
+  void ExpectFanFollowsTheTruth(const std::string& base_name);
 
   void ExpectFilesParse(size_t features) {
     const Json geo = ReadJson(stem_ + ".geojson");
@@ -187,9 +189,22 @@ TEST_F(SurveyReportRun, StaticVectorAgreesWithTheTruthAndWithProj) {
   ExpectFilesParse(3);  // two points, one vector
 }
 
+// With a second base nearer the track, the multi-site engine hangs the rays on it: the report
+// must name that base, not the fan's own point, beside the coordinates it prints.
 TEST_F(SurveyReportRun, FanRaysAndTheirSpreadAgreeWithTheTruthTrack) {
-  Run(600, 5, 2);
+  for (const int bases : {1, 2}) {
+    SCOPED_TRACE(bases);
+    Run(600, 5, 2, bases);
+    ExpectFanFollowsTheTruth(bases == 1 ? "BASE" : "BASE2");
+    // The points (BASE known), the vectors (two with BASE2: to the rover and to BASE2), a track.
+    ExpectFilesParse(bases == 1 ? 3 : 6);
+  }
+}
+
+void SurveyReportRun::ExpectFanFollowsTheTruth(const std::string& base_name) {
   const Json& fan = json_["fans"][0];
+  EXPECT_EQ(fan["base_name"], base_name);
+  EXPECT_EQ(fan["point_name"], "BASE");
   ASSERT_EQ(fan["rays"].get<size_t>(), survey_.EpochCount());
   EXPECT_EQ(fan["fixed"], fan["rays"]);
   EXPECT_LT(fan["ray_list"][0]["rms"].get<double>(), 0.05);  // the kinematic engine's value
@@ -212,8 +227,7 @@ TEST_F(SurveyReportRun, FanRaysAndTheirSpreadAgreeWithTheTruthTrack) {
   size_t fixed_rows = 0;
   for (const auto& row : PosRows(stem_ + ".pos"))
     fixed_rows += row.at(5) == "1";
-  EXPECT_EQ(fixed_rows, survey_.EpochCount());
-  ExpectFilesParse(3);  // two points (the base known, the rover by navigation), one track
+  EXPECT_EQ(fixed_rows, survey_.EpochCount() + json_["vectors"].size());
 }
 
 // A network with a wrong antenna height in session 2: the report shows the adjustment, names

@@ -35,8 +35,10 @@ inline bool FillsVectorValues(const std::string& engine) {
 inline bool ReportsAdjustment(const std::string& engine) {
   return EngineFileName(engine).rfind("kra_mstatic", 0) == 0;
 }
+// The multi-site kinematic engine solves its fans through the same code as the kinematic one.
 inline bool FillsRayValues(const std::string& engine) {
-  return EngineFileName(engine).rfind("kra_kinematic", 0) == 0;
+  const std::string name = EngineFileName(engine);
+  return name.rfind("kra_kinematic", 0) == 0 || name.rfind("kra_mkinematic", 0) == 0;
 }
 
 }  // namespace vox::tools::report

@@ -78,6 +78,7 @@ Json FanJson(const Fan& f) {
   Json j{{"id", f.id},
          {"point_id", f.point_id},
          {"base_name", f.base_name},
+         {"point_name", f.point_name},
          {"rays", f.rays.size()},
          {"fixed", f.fixed},
          {"float", f.floating},

@@ -97,7 +97,8 @@ struct Ray {
 struct Fan {
   uint32_t id = 0;
   uint32_t point_id = 0;
-  std::string base_name;
+  std::string base_name;   // the point the rays hang on
+  std::string point_name;  // the job's point of the fan (another base may have served it)
   bool has_position = false;
   Xyz base;
   Geodetic base_geo;

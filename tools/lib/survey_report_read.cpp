@@ -183,6 +183,7 @@ class Assembler {
       report_.fans.push_back(FinishFan(number, std::move(fan)));
     PlaceAdjusted();
     PlaceByNavigation();
+    NameServingBases();
     FindSuspectSession(report_);
     for (auto& [number, point] : points_)
       report_.points.push_back(point);
@@ -312,6 +313,28 @@ class Assembler {
     for (const AdjustedPoint& a : report_.adjustment.points)
       for (auto& [number, point] : points_)
         if (point.name == a.name && point.source != "known") Place(point, a.xyz, "adjusted");
+  }
+
+  // A multi-site kinematic engine may solve a fan from another base than the fan's own point;
+  // the fan's stored mark then lies on that base, and the rays hang on it. Name it after the
+  // point found there, keeping the job's fan point beside it.
+  void NameServingBases() {
+    constexpr double kSameMark = 0.05;  // metres
+    for (Fan& fan : report_.fans) {
+      fan.point_name = fan.base_name;
+      if (!fan.has_position) continue;
+      auto distance = [&](const Point& p) {
+        return std::hypot(p.xyz.x - fan.base.x, p.xyz.y - fan.base.y, p.xyz.z - fan.base.z);
+      };
+      if (fan.point_id != 0 && PointAt(fan.point_id).has_position &&
+          distance(PointAt(fan.point_id)) < kSameMark)
+        continue;
+      for (auto& [number, point] : points_)
+        if (point.has_position && distance(point) < kSameMark) {
+          fan.base_name = NameOf(number);
+          break;
+        }
+    }
   }
 
   // Points that neither the job nor a vector placed take their first occupation's navigation

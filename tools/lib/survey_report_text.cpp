@@ -167,7 +167,9 @@ void Fans(const SurveyReport& r, std::ostream& out) {
   if (r.fans.empty()) out << "  none\n";
   for (const Fan& f : r.fans) {
     const double n = static_cast<double>(f.rays.size());
-    const std::string from = f.base_name.empty() ? "" : " from " + f.base_name;
+    std::string from = f.base_name.empty() ? "" : " from " + f.base_name;
+    if (f.point_name != f.base_name && !f.point_name.empty())
+      from += " (the fan of " + f.point_name + ")";
     out << Format("  fan %u%s: %zu rays, %zu fixed (%.1f%%), %zu float, %zu code, %zu none\n", f.id,
                   from.c_str(), f.rays.size(), f.fixed, n > 0 ? 100.0 * f.fixed / n : 0.0,
                   f.floating, f.code, f.none);
