@@ -3,6 +3,9 @@
 //   ElevationMask  degrees above the horizon, 0 to 60 (default 15)
 //   Interval       seconds between the epochs used, 0 to 3600, 0 for every epoch (default 0)
 //   MinRatio       ratio the integer fix needs to be accepted, 1 to 100 (default 3)
+//   IonoFreeFrom   km from which a fixed static baseline takes its position from the
+//                  ionosphere-free combination of L1 and L2, 0 to 1000 (default 5; the
+//                  multi-site static engine's session baselines 2 when the job sets none)
 // vox copies blocks byte for byte, so the block is plain data with a fixed layout. It records
 // which values the job set, and a tag of its layout: the raw filter, which has no block of
 // its own, reads the job's mask from it when the job set one (see rawfilter.cpp).
@@ -24,7 +27,7 @@
 
 namespace voxeng {
 
-inline constexpr size_t kDdKeyCount = 3;
+inline constexpr size_t kDdKeyCount = 4;
 inline constexpr size_t kRefusedText = 16;  // characters kept of a refused value
 
 #pragma pack(push, 1)
@@ -33,6 +36,7 @@ struct VOX_PACKED DdParams {
   float elevation_mask_deg;
   uint32_t interval_ms;
   float min_ratio;
+  float iono_free_from_km;
   uint32_t layout;   // kDdParamsLayout: tells this block from another engine's of the same size
   uint32_t given;    // kGiven* bits of the values the job set; the others are defaults
   uint32_t refused;  // kGiven* bits of values out of range or not numbers; defaults in force
@@ -40,8 +44,9 @@ struct VOX_PACKED DdParams {
 };
 #pragma pack(pop)
 
-inline constexpr uint32_t kDdParamsLayout = 0x32504444u;  // "DDP2" in memory
-inline constexpr uint32_t kGivenElevationMask = 1u, kGivenInterval = 2u, kGivenMinRatio = 4u;
+inline constexpr uint32_t kDdParamsLayout = 0x33504444u;  // "DDP3" in memory
+inline constexpr uint32_t kGivenElevationMask = 1u, kGivenInterval = 2u, kGivenMinRatio = 4u,
+                          kGivenIonoFreeFrom = 8u;
 
 // Every key with its range and default, in the order of the kGiven* bits.
 struct DdKey {
@@ -53,12 +58,16 @@ inline constexpr DdKey kDdKeys[kDdKeyCount] = {
     {"ElevationMask", 0, 60, 15, " degrees"},
     {"Interval", 0, 3600, 0, " s"},
     {"MinRatio", 1, 100, 3, ""},
+    // From 5 km the differential ionosphere (typically 0.5 to 1 ppm) biases an L1 baseline by
+    // more than the ionosphere-free combination's threefold noise costs an hour's fixed one.
+    {"IonoFreeFrom", 0, 1000, 5, " km"},
 };
 
 inline void SetDdValue(DdParams& p, size_t key, double v) {
   if (key == 0) p.elevation_mask_deg = static_cast<float>(v);
   if (key == 1) p.interval_ms = static_cast<uint32_t>(v * 1000.0 + 0.5);
   if (key == 2) p.min_ratio = static_cast<float>(v);
+  if (key == 3) p.iono_free_from_km = static_cast<float>(v);
 }
 
 inline void InitDdParams(DdParams& p) {

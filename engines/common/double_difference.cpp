@@ -182,8 +182,11 @@ BaselineSolution SolvePhaseBaseline(std::span<const DdEpoch> epochs, const Vec3&
     }
   sol.fixed = true;
   sol.fixed_count = choice.fixed.size();
-  if (options.signals.size() > 1 && options.signals.front() == Signal::kL1)
+  if (options.signals.size() > 1 && options.signals.front() == Signal::kL1) {
+    sol.joint_signals = options.signals;
+    sol.joint_integers = known;
     PositionFromFirstFrequency(epochs, base, options, session, known, sol);
+  }
   return sol;
 }
 

@@ -114,6 +114,11 @@ struct BaselineSolution {
   double ratio = 0;           // second-best over best integer candidate
   size_t fixed_count = 0;     // ambiguities fixed (a reliable subset may be all there is)
   std::string why_not_fixed;  // empty when fixed
+  // A fix of several frequencies whose position then came from L1 alone keeps what the
+  // joint fix found (its signals, and per column of that session the integer or NaN), so
+  // that a long baseline can take its position from L1 and L2 together later.
+  std::vector<Signal> joint_signals;
+  std::vector<double> joint_integers;
 };
 
 // Rover position from code double differences over all epochs (static: one position for

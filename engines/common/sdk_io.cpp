@@ -163,7 +163,7 @@ std::optional<Occupation> GetOccupation(uint32_t occupation_id) {
   vox_OccupationData d;
   std::memset(&d, 0, sizeof d);
   d.id = vox_ItemId(VOX_TAG_OCCUPATION, occupation_id);
-  d.mask = VOX_OCC_EPOCHS | VOX_OCC_L1_OFFSETS | VOX_OCC_NAME;
+  d.mask = VOX_OCC_EPOCHS | VOX_OCC_L1_OFFSETS | VOX_OCC_NAME | VOX_OCC_ANTENNA;
   if (!vox_GetOccupationData(&d)) return std::nullopt;
   Occupation o;
   o.id = d.occupation_id;
@@ -174,6 +174,9 @@ std::optional<Occupation> GetOccupation(uint32_t occupation_id) {
   o.epochs = d.epoch_count;
   // The record holds up, east, north.
   o.offset_enu = {d.l1_offset[1], d.l1_offset[2], d.l1_offset[0]};
+  // The occupation's offsets (the antenna height with them) reach the L1 phase centre; the
+  // antenna's L2 offsets, which carry no height, are where its L2 centre lies from there.
+  o.l2_from_l1_enu = {d.antenna.l2_offset[1], d.antenna.l2_offset[2], d.antenna.l2_offset[0]};
   d.name[sizeof d.name - 1] = 0;
   o.name = d.name;
   return o;

@@ -109,7 +109,8 @@ struct Occupation {
   uint32_t file_id = 0;
   TimeMs first{}, last{};
   uint32_t epochs = 0;
-  Vec3 offset_enu{};  // antenna reference above the mark: east, north, up (m)
+  Vec3 offset_enu{};      // antenna reference above the mark: east, north, up (m)
+  Vec3 l2_from_l1_enu{};  // the antenna's L2 phase centre from its L1 one: east, north, up (m)
   std::string name;
 };
 std::optional<Occupation> GetOccupation(uint32_t occupation_id);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "iono_check.h"
+#include "iono_free_position.h"
 #include "troposphere_refine.h"
 
 namespace voxeng::io {
@@ -20,6 +21,10 @@ constexpr size_t kMinSatellites = 4;
 constexpr double kZenithMinLength = 1000.0;  // m
 // No fixed solution can honestly have a larger rms than this.
 constexpr double kMaxFixedRms = 0.10;  // m
+// Where the job sets no IonoFreeFrom, a network's session baselines take the ionosphere-free
+// position from this length (km) on: the network's repeats and loops average the
+// combination's noise away, but not the ionosphere, which its sessions share.
+constexpr double kNetworkIonoFreeFromKm = 2.0;
 
 double Rms(const SymMatrix& cov) {
   const double trace = cov(0, 0) + cov(1, 1) + cov(2, 2);
@@ -227,6 +232,7 @@ bool VectorSolver::Solve(const BasePosition& base, const std::vector<DdEpoch>& a
       phase.why_not_fixed = text;
     }
   }
+  if (phase.ok && phase.fixed) TakeIonoFreePosition(epochs, base.mark, base_antenna, phase);
   if (phase.ok && (phase.fixed || Rms(phase.covariance) < Rms(code.covariance))) {
     best = phase;
     kind = phase.fixed ? kFixed : kFloat;
@@ -234,6 +240,23 @@ bool VectorSolver::Solve(const BasePosition& base, const std::vector<DdEpoch>& a
   if (!phase.fixed) why_not_fixed_ = phase.ok ? phase.why_not_fixed : "no carrier-phase solution";
   Store(base, best, kind, epochs);
   return true;
+}
+
+// From the IonoFreeFrom length on, the differential ionosphere costs an L1 position more than
+// the combination's noise does; below it (and when it does not solve) L1 stays.
+void VectorSolver::TakeIonoFreePosition(const std::vector<DdEpoch>& epochs, const Vec3& base_mark,
+                                        const Vec3& base_antenna, BaselineSolution& phase) {
+  const bool job_value = (params_.given & kGivenIonoFreeFrom) != 0;
+  const double from_km = store_ || job_value ? params_.iono_free_from_km : kNetworkIonoFreeFromKm;
+  if (Norm(phase.rover - base_antenna) < from_km * 1000.0) return;
+  const auto ecef = [](const Vec3& enu, const Vec3& at) {
+    return EnuToEcef(IonoFreeCentreShift(enu), EcefToGeodetic(at));
+  };
+  const Vec3 base_shift = ecef(base_.l2_from_l1_enu, base_mark);
+  const Vec3 rover_shift = ecef(rover_.l2_from_l1_enu, phase.rover);
+  DdOptions o = options_;
+  o.estimate_zenith = zenith_.has_value();
+  iono_free_ = IonoFreePosition(epochs, base_antenna, base_shift, rover_shift, o, phase);
 }
 
 // Both frequencies with integers, unless the ionosphere does not cancel between the ends.
@@ -324,6 +347,7 @@ void VectorSolver::Store(const BasePosition& base, const BaselineSolution& s, ui
                 baseline[1], baseline[2], Norm(baseline), rms, s.ratio);
   std::string line = label_ + text + (", systems " + Systems(epochs));
   if (options_.signals.size() == 3) line += ", three frequencies";
+  if (iono_free_) line += ", ionosphere-free horizontal";
   if (zenith_) {
     std::snprintf(text, sizeof text, ", relative zenith delay %.1f mm", *zenith_ * 1000.0);
     line += text;

@@ -53,6 +53,8 @@ class VectorSolver {
   bool PickPair(const std::vector<Occupation>& bases, const std::vector<Occupation>& rovers);
   bool Solve(const BasePosition& base, const std::vector<DdEpoch>& all);
   void ChooseSignals(const std::vector<DdEpoch>& epochs, const Vec3& base, const Vec3& rover);
+  void TakeIonoFreePosition(const std::vector<DdEpoch>& epochs, const Vec3& base_mark,
+                            const Vec3& base_antenna, BaselineSolution& phase);
   double ReportedRms(const BaselineSolution& s, const std::vector<DdEpoch>& epochs,
                      const Vec3& base_antenna) const;
   SymMatrix NetworkCovariance(const BaselineSolution& s, const Vec3& at) const;
@@ -75,6 +77,7 @@ class VectorSolver {
   DdParams params_{};
   DdOptions options_;
   std::optional<double> zenith_;  // relative zenith delay of the rover, when estimated
+  bool iono_free_ = false;        // the fixed position is the ionosphere-free combination's
   std::string long_reason_;       // why the ionosphere keeps the baseline float
   std::string why_not_fixed_;
 };

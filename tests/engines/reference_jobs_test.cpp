@@ -207,14 +207,17 @@ TEST_F(ReferenceJobs, SimulatedNetworkIsAdjustedAndItsBlunderFound) {
   struct Case {
     int blunder;  // session with a wrong antenna height, 0: none
     bool drop;    // rerun without that session
+    uint64_t seed = 1;
   };
-  for (const Case c : {Case{0, false}, Case{2, false}, Case{2, true}}) {
-    SCOPED_TRACE(c.blunder + 10 * c.drop);
+  // Seed 4's ionosphere left its marks 6 mm out horizontally on L1 baselines alone.
+  for (const Case c : {Case{0, false}, Case{2, false}, Case{2, true}, Case{0, false, 4}}) {
+    SCOPED_TRACE(c.blunder + 10 * c.drop + 100 * static_cast<int>(c.seed));
     voxsim::NetworkOptions o;
     o.survey.start = voxsim::GpsSecondsOf(2024, 3, 15, 9, 0, 0);
     o.survey.duration = 3600;
     o.survey.interval = 30;
-    o.survey.folder = folder + std::to_string(c.blunder);
+    o.survey.seed = c.seed;
+    o.survey.folder = folder + std::to_string(c.blunder) + "s" + std::to_string(c.seed);
     o.blunder_session = c.blunder;
     voxsim::Network net = voxsim::MakeNetwork(o);
     // Dropping a session: its occupations (and with them its vectors) leave the job.
