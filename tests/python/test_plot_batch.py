@@ -4,6 +4,7 @@
 # workers lack the package.
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -146,3 +147,19 @@ def test_voxbatch_says_how_each_job_ended(eight_jobs, where, request):
     assert any(re.fullmatch(f"{jobs[0]}: [1-9]0 %", line) for line in lines), lines
     assert lines[-3].startswith(f"{jobs[0]}: exit code 0 (") and "exit code 8" in lines[-2]
     assert lines[-1] == "voxbatch: 1 of 2 jobs done"
+
+
+def test_ctrl_c_breaks_voxbatch_and_says_what_each_job_became(tmp_path):
+    """The terminal's Ctrl-C reaches voxbatch and its jobs' processes: the running job breaks
+    and keeps its row, the next never starts, nothing is tried again."""
+    slow = [probe_job(tmp_path, "ProbeSlowMs=200\nProbeHonourBreak=1\n", name=f"slow{i}.job")
+            for i in range(2)]
+    batch = subprocess.Popen([str(BIN / "voxbatch"), "--workers", "1", *map(str, slow)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             start_new_session=True)
+    batch.stdout.readline()  # the first job's progress: it runs
+    os.killpg(batch.pid, signal.SIGINT)
+    out, errors = batch.communicate(timeout=30)
+    assert batch.returncode == 130 and "Traceback" not in errors, errors
+    assert f"{slow[0]}: exit code 10 (" in out and f"{slow[1]}: not run: broken off" in out
+    assert out.endswith("voxbatch: 0 of 2 jobs done, broken off by Ctrl-C\n")
