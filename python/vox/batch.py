@@ -19,6 +19,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import uuid
 from concurrent.futures import ThreadPoolExecutor, wait
@@ -28,6 +29,7 @@ from typing import Callable, Iterable, Optional
 _PROGRESS = "vox-progress "
 _OUTCOME = "vox-outcome "
 ATTEMPTS = 2  # a job whose process dies is tried once more
+_ERROR_TAIL = 500  # characters of a dead process's error output that its row keeps
 COLUMNS = ["job", "exit_code", "meaning", "failure_text", "result_path", "seconds", "attempts"]
 
 
@@ -45,21 +47,24 @@ def _job_command(job: str) -> list:
 
 def _attempt(job: str, on_progress) -> dict:
     """Runs the job in a new process; its outcome, or {"died": how} when the process died."""
-    process = subprocess.Popen(_job_command(job),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                               env=_package_path_env())
-    outcome = None
-    for line in process.stdout:
-        if line.startswith(_PROGRESS) and on_progress is not None:
-            on_progress(job, int(line[len(_PROGRESS):]))
-        elif line.startswith(_OUTCOME):
-            outcome = json.loads(line[len(_OUTCOME):])
-    errors = process.stderr.read()
-    process.wait()
+    # The error output goes to a file: a process that fills a pipe there while we read its
+    # progress would wait for us forever.
+    with tempfile.TemporaryFile() as error_file:
+        process = subprocess.Popen(_job_command(job), stdout=subprocess.PIPE,
+                                   stderr=error_file, text=True, env=_package_path_env())
+        outcome = None
+        for line in process.stdout:
+            if line.startswith(_PROGRESS) and on_progress is not None:
+                on_progress(job, int(line[len(_PROGRESS):]))
+            elif line.startswith(_OUTCOME):
+                outcome = json.loads(line[len(_OUTCOME):])
+        process.wait()
+        error_file.seek(max(0, os.fstat(error_file.fileno()).st_size - _ERROR_TAIL))
+        errors = error_file.read().decode(errors="replace")
     if outcome is None:
         how = (f"signal {-process.returncode}" if process.returncode < 0
                else f"exit status {process.returncode}")
-        return {"died": f"the job's process died ({how}): {errors.strip()[-500:]}"}
+        return {"died": f"the job's process died ({how}): {errors.strip()[-_ERROR_TAIL:]}"}
     return outcome
 
 

@@ -72,10 +72,12 @@ def check_summary(summary, jobs):
 
 
 def test_a_batch_on_a_local_pool_where_one_process_dies_twice(eight_jobs, monkeypatch):
+    # It fills its error output first: far more than a pipe holds, and it must not hang.
     dying = str(eight_jobs[-1][0])
     command = vox.batch._job_command
     monkeypatch.setattr(vox.batch, "_job_command", lambda job: command(job) if job != dying else [
-        sys.executable, "-c", "import os, signal; os.kill(os.getpid(), signal.SIGKILL)"])
+        sys.executable, "-c", "import os, signal, sys; sys.stderr.write('x' * 10**6); "
+        "sys.stderr.flush(); os.kill(os.getpid(), signal.SIGKILL)"])
     progress = []
     summary = vox.batch.run_jobs([j for j, _ in eight_jobs], workers=2,
                                  on_progress=lambda job, p: progress.append(job))
