@@ -16,6 +16,7 @@ from dataclasses import dataclass
 from typing import Callable, Dict, Iterable, Mapping, Optional, Union
 
 from . import _vox
+from .adjustment import Adjustment
 
 
 def _pandas():
@@ -114,6 +115,7 @@ class Result:
     ratio). plots: one frame per curve of the plot streams, keyed by the curve's name.
     records: every record kind's fields as stored, one frame per kind ("vector", "ray", ...).
     fault: why reading stopped before the file's end ("" for a whole file).
+    adjustment: the network adjustment (vox.adjustment.Adjustment), None when it has none.
     """
 
     def __init__(self, path: PathLike, job: Optional[PathLike] = None):
@@ -134,6 +136,8 @@ class Result:
                         for kind, kind_rows in by_kind.items()}
         self.messages = self._messages(by_kind.get("message", []), survey["messages"])
         self.plots = _plot_curves(by_kind)
+        tables = survey["adjustment"]
+        self.adjustment = None if tables is None else Adjustment(tables)
 
     @staticmethod
     def _messages(records: list, reported: list) -> "pandas.DataFrame":

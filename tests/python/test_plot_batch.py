@@ -32,6 +32,16 @@ def test_every_picture_of_both_kinds_of_result(what, kinematic, static, tmp_path
         assert png_size(picture) == vox.plot.SIZE
 
 
+def test_voxplot_draws_a_network_by_default(networks, tmp_path):
+    for name in ("clean", "blunder"):
+        job, out = networks[name]
+        picture = tmp_path / f"{name}.png"
+        done = subprocess.run([str(BIN / "voxplot"), out.result_path, "--job", str(job), "-o",
+                               str(picture)], capture_output=True, text=True)
+        assert done.returncode == 0 and "network of" in done.stdout, done.stderr
+        assert png_size(picture) == vox.plot.SIZE
+
+
 def test_voxplot_writes_svg_and_refuses_other_files(kinematic, tmp_path):
     _, out = kinematic
     svg = tmp_path / "track.svg"
