@@ -272,6 +272,7 @@ py::dict ReadSurvey(const std::string& path, const std::string& job_path) {
       rays.append(Row(ray, fan.id));
   out["rays"] = rays;
   out["messages"] = Rows(model.messages);
+  out["adjustment"] = AdjustmentTables(model.adjustment);
   // The columns of each frame, so that a frame without rows still has them.
   py::dict columns;
   columns["points"] = Row(report::Point{}).attr("keys")();

@@ -81,12 +81,11 @@ class RunWatcher {
       : handle_(handle), on_progress_(std::move(on_progress)), timeout_(timeout) {}
 
   // Waits for the job's end. A Python exception met meanwhile (Ctrl-C, one raised by the
-  // progress callback) breaks the job, and is raised once the job has ended, so that the
-  // process is free for the next run; a second Ctrl-C raises at once.
-  Outcome Wait() {
+  // progress callback) breaks the job and is left in pending, to be raised once the job has
+  // ended, so that the process is free for the next run; a second Ctrl-C raises at once.
+  Outcome Wait(std::optional<py::error_already_set>& pending) {
     const auto started = std::chrono::steady_clock::now();
     Outcome out;
-    std::optional<py::error_already_set> pending;
     for (;;) {
       uint32_t progress = 0;
       {
@@ -123,7 +122,6 @@ class RunWatcher {
       }
     }
     out.seconds = Seconds(started);
-    if (pending) throw *pending;
     return out;
   }
 
@@ -169,9 +167,15 @@ Outcome Run(const std::string& job, const std::vector<std::string>& variables,
   // Registers the callback at the first run; at later runs it only reports a job that has
   // already ended.
   SendEngineControl(handle, VOX_CMD_SET_CALLBACK, reinterpret_cast<uintptr_t>(&g_callback));
-  Outcome out = RunWatcher(handle, std::move(on_progress), timeout).Wait();
+  std::optional<py::error_already_set> pending;
+  Outcome out = RunWatcher(handle, std::move(on_progress), timeout).Wait(pending);
   out.failure_text = Copied(GetEngineFailureText);
   out.job_result_path = Copied(GetEngineResultPath);
+  if (pending) {
+    // Whoever catches the interrupt still learns how the broken job ended.
+    pending->value().attr("vox_outcome") = py::cast(out);
+    throw *pending;
+  }
   return out;
 }
 

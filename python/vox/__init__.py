@@ -16,6 +16,7 @@ from dataclasses import dataclass
 from typing import Callable, Dict, Iterable, Mapping, Optional, Union
 
 from . import _vox
+from .adjustment import Adjustment
 
 
 def _pandas():
@@ -68,14 +69,23 @@ def run(job: PathLike, variables: Union[Mapping[str, object], Iterable[str], Non
     on_progress(percent) is called on this thread each time the progress rises.
     timeout: seconds after which the job is asked to break (it then ends with exit code 10
     and timed_out set). Ctrl-C (KeyboardInterrupt) breaks the job too and is raised once the
-    job has ended; so is an exception raised by on_progress. Raises vox.Busy when a job
-    already runs in this process.
+    job has ended, with the job's RunResult as its run_result; so is an exception raised by
+    on_progress. Raises vox.Busy when a job already runs in this process.
     """
     job = os.fspath(job)
     if timeout is not None and timeout < 0:
         raise ValueError("timeout must not be negative")
-    out = _vox.run(job, _variable_list(variables), on_progress,
-                   None if timeout is None else float(timeout))
+    try:
+        out = _vox.run(job, _variable_list(variables), on_progress,
+                       None if timeout is None else float(timeout))
+    except BaseException as e:
+        if hasattr(e, "vox_outcome"):  # raised once the broken job had ended
+            e.run_result = _run_result(e.vox_outcome)
+        raise
+    return _run_result(out)
+
+
+def _run_result(out) -> RunResult:
     result_path = None
     if out.exit_code in _CODES_WITH_RESULT and out.job_result_path:
         # The library completes it against the job file's folder, as the job path was given.
@@ -105,6 +115,7 @@ class Result:
     ratio). plots: one frame per curve of the plot streams, keyed by the curve's name.
     records: every record kind's fields as stored, one frame per kind ("vector", "ray", ...).
     fault: why reading stopped before the file's end ("" for a whole file).
+    adjustment: the network adjustment (vox.adjustment.Adjustment), None when it has none.
     """
 
     def __init__(self, path: PathLike, job: Optional[PathLike] = None):
@@ -125,6 +136,8 @@ class Result:
                         for kind, kind_rows in by_kind.items()}
         self.messages = self._messages(by_kind.get("message", []), survey["messages"])
         self.plots = _plot_curves(by_kind)
+        tables = survey["adjustment"]
+        self.adjustment = None if tables is None else Adjustment(tables)
 
     @staticmethod
     def _messages(records: list, reported: list) -> "pandas.DataFrame":

@@ -19,15 +19,17 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import uuid
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ThreadPoolExecutor, wait
 from typing import Callable, Iterable, Optional
 
 # One line of the job's process: its progress or its outcome.
 _PROGRESS = "vox-progress "
 _OUTCOME = "vox-outcome "
 ATTEMPTS = 2  # a job whose process dies is tried once more
+_ERROR_TAIL = 500  # characters of a dead process's error output that its row keeps
 COLUMNS = ["job", "exit_code", "meaning", "failure_text", "result_path", "seconds", "attempts"]
 
 
@@ -45,31 +47,35 @@ def _job_command(job: str) -> list:
 
 def _attempt(job: str, on_progress) -> dict:
     """Runs the job in a new process; its outcome, or {"died": how} when the process died."""
-    process = subprocess.Popen(_job_command(job),
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                               env=_package_path_env())
-    outcome = None
-    for line in process.stdout:
-        if line.startswith(_PROGRESS) and on_progress is not None:
-            on_progress(job, int(line[len(_PROGRESS):]))
-        elif line.startswith(_OUTCOME):
-            outcome = json.loads(line[len(_OUTCOME):])
-    errors = process.stderr.read()
-    process.wait()
+    # The error output goes to a file: a process that fills a pipe there while we read its
+    # progress would wait for us forever.
+    with tempfile.TemporaryFile() as error_file:
+        process = subprocess.Popen(_job_command(job), stdout=subprocess.PIPE,
+                                   stderr=error_file, text=True, env=_package_path_env())
+        outcome = None
+        for line in process.stdout:
+            if line.startswith(_PROGRESS) and on_progress is not None:
+                on_progress(job, int(line[len(_PROGRESS):]))
+            elif line.startswith(_OUTCOME):
+                outcome = json.loads(line[len(_OUTCOME):])
+        process.wait()
+        error_file.seek(max(0, os.fstat(error_file.fileno()).st_size - _ERROR_TAIL))
+        errors = error_file.read().decode(errors="replace")
     if outcome is None:
         how = (f"signal {-process.returncode}" if process.returncode < 0
                else f"exit status {process.returncode}")
-        return {"died": f"the job's process died ({how}): {errors.strip()[-500:]}"}
+        return {"died": f"the job's process died ({how}): {errors.strip()[-_ERROR_TAIL:]}"}
     return outcome
 
 
-def run_one(job: str, on_progress: Optional[Callable[[str, int], object]] = None) -> dict:
-    """Runs one job in a process of its own (tried once more if that process dies) and returns
-    its summary row as a dict."""
+def run_one(job: str, on_progress: Optional[Callable[[str, int], object]] = None,
+            stop: Optional[threading.Event] = None) -> dict:
+    """Runs one job in a process of its own (tried once more if that process dies, unless
+    stop is set: Ctrl-C may have ended it) and returns its summary row as a dict."""
     job = os.path.abspath(os.fspath(job))
     for attempt in range(1, ATTEMPTS + 1):
         outcome = _attempt(job, on_progress)
-        if "died" not in outcome:
+        if "died" not in outcome or (stop is not None and stop.is_set()):
             break
     if "died" in outcome:
         outcome = {"exit_code": None, "meaning": "the job's process died",
@@ -82,20 +88,62 @@ def run_jobs(jobs: Iterable, workers: Optional[int] = None, client=None,
     """Runs the job files, at most `workers` at a time on this machine (default: one per
     core), or on the Dask cluster of `client` (a distributed.Client) instead; returns the
     summary frame. on_progress(job, percent) is called as the jobs' progress rises, from
-    several threads at once (on a cluster, from the client's event thread)."""
+    several threads at once (on a cluster, from the client's event thread).
+
+    Ctrl-C (KeyboardInterrupt) starts no further job; on this machine the running ones, which
+    the terminal's Ctrl-C breaks too, are waited for (a cluster's run on). It is then raised,
+    with the summary frame of that moment as its summary."""
+    jobs = [os.path.abspath(os.fspath(j)) for j in jobs]
+    try:
+        if client is not None:
+            rows = _run_on_cluster(client, jobs, on_progress)
+        else:
+            rows = _run_on_this_machine(jobs, workers or os.cpu_count() or 1, on_progress)
+    except KeyboardInterrupt as e:
+        if hasattr(e, "rows"):
+            e.summary = _summary(e.rows)
+        raise
+    return _summary(rows)
+
+
+def _summary(rows: list):
     import pandas
 
-    jobs = [os.path.abspath(os.fspath(j)) for j in jobs]
-    if client is not None:
-        rows = _run_on_cluster(client, jobs, on_progress)
-    else:
-        workers = workers or os.cpu_count() or 1
-        with ThreadPoolExecutor(max_workers=workers) as pool:
-            rows = list(pool.map(lambda j: run_one(j, on_progress), jobs))
     summary = pandas.DataFrame(rows, columns=COLUMNS)
     # Integers even where a job has none (a float column would print "exit code 0.0").
     summary["exit_code"] = summary["exit_code"].astype("Int64")
     return summary
+
+
+def _not_run(job: str, why: str) -> dict:
+    return {"job": job, "exit_code": None, "meaning": "not run", "failure_text": why,
+            "result_path": None, "seconds": None, "attempts": 0}
+
+
+_BROKEN_OFF = "broken off by Ctrl-C before it started"
+
+
+def _run_on_this_machine(jobs: list, workers: int, on_progress) -> list:
+    stop = threading.Event()
+    pool = ThreadPoolExecutor(max_workers=workers)
+    futures = [pool.submit(run_one, job, on_progress, stop) for job in jobs]
+    try:
+        return [future.result() for future in futures]
+    except KeyboardInterrupt as e:
+        stop.set()
+        for future in futures:
+            future.cancel()
+        while True:  # a second Ctrl-C does not leave the running jobs' processes behind
+            try:
+                wait(futures)
+                break
+            except KeyboardInterrupt:
+                pass
+        e.rows = [_not_run(job, _BROKEN_OFF) if future.cancelled() else future.result()
+                  for job, future in zip(jobs, futures)]
+        raise
+    finally:
+        pool.shutdown(wait=False)
 
 
 def _run_on_cluster(client, jobs: list, on_progress) -> list:
@@ -110,7 +158,15 @@ def _run_on_cluster(client, jobs: list, on_progress) -> list:
         # read the whole message and drops its connection, instead of failing the task.
         topics = [topic if on_progress is not None else None] * len(jobs)
         futures = client.map(_run_one_on_worker, jobs, topics, pure=False)
-        return [_cluster_row(job, future) for job, future in zip(jobs, futures)]
+        try:
+            return [_cluster_row(job, future) for job, future in zip(jobs, futures)]
+        except KeyboardInterrupt as e:
+            client.cancel(futures)  # the jobs not started; a started one runs to its end
+            e.rows = [_cluster_row(job, future) if future.status == "finished"
+                      else _not_run(job, "broken off by Ctrl-C (one already running on a "
+                                         "worker runs to its end there)")
+                      for job, future in zip(jobs, futures)]
+            raise
     finally:
         if on_progress is not None:
             client.unsubscribe_topic(topic)
@@ -136,8 +192,7 @@ def _cluster_row(job: str, future) -> dict:
                f"(PYTHONPATH={here} dask-worker ...)")
     except Exception as e:  # a worker lost, a task cancelled: this job's row says so
         why = f"the cluster could not run the job: {type(e).__name__}: {e}"
-    return {"job": job, "exit_code": None, "meaning": "not run", "failure_text": why,
-            "result_path": None, "seconds": None, "attempts": 0}
+    return _not_run(job, why)
 
 
 def _run_here(job: str) -> int:
@@ -147,7 +202,12 @@ def _run_here(job: str) -> int:
     def progress(percent):
         print(f"{_PROGRESS}{percent}", flush=True)
 
-    out = vox.run(job, on_progress=progress)
+    try:
+        out = vox.run(job, on_progress=progress)
+    except KeyboardInterrupt as e:  # the terminal's Ctrl-C broke the job: say how it ended
+        if not hasattr(e, "run_result"):
+            raise
+        out = e.run_result
     print(_OUTCOME + json.dumps({
         "exit_code": out.exit_code, "meaning": out.meaning, "failure_text": out.failure_text,
         "result_path": out.result_path, "seconds": out.seconds}), flush=True)
@@ -180,9 +240,15 @@ def main(argv=None) -> int:
             print(f"voxbatch: cannot reach the Dask scheduler {args.scheduler}: {e}",
                   file=sys.stderr)
             return 1
+    broken_off = False
     try:
         summary = run_jobs(args.jobs, workers=args.workers, client=client,
                            on_progress=_ProgressLines())
+    except KeyboardInterrupt as e:
+        if not hasattr(e, "summary"):
+            print("voxbatch: broken off by Ctrl-C", file=sys.stderr)
+            return 130
+        summary, broken_off = e.summary, True
     finally:
         if client is not None:
             client.close()
@@ -193,7 +259,10 @@ def main(argv=None) -> int:
             outcome = f"exit code {row.exit_code} ({row.meaning}) in {row.seconds:.1f} s"
         print(f"{row.job}: {outcome}" + (f": {row.failure_text}" if row.failure_text else ""))
     done = summary.exit_code.eq(0).sum()
-    print(f"voxbatch: {done} of {len(summary)} jobs done")
+    print(f"voxbatch: {done} of {len(summary)} jobs done"
+          + (", broken off by Ctrl-C" if broken_off else ""))
+    if broken_off:
+        return 130  # what a shell reports for a command ended by Ctrl-C
     return 0 if done == len(summary) else 1
 
 

@@ -6,6 +6,8 @@ file's path) and the output path (.png or .svg); every picture is SIZE pixels at
     vox.plot.sats(result, "sats.png")         satellites and HDOP per epoch
     vox.plot.scatter(result, "scatter.png")   positions around their mean, with the
                                               occupations' navigation uncertainty
+    vox.plot.network(result, "network.png")   a network adjustment's marks, baselines and
+                                              error ellipses in plan
 
 The command voxplot does the same from a shell.
 """
@@ -21,6 +23,7 @@ import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
 import vox  # noqa: E402
+from vox import network_plot  # noqa: E402
 
 SIZE = (1200, 800)  # pixels
 DPI = 100
@@ -203,7 +206,26 @@ def scatter(result, path):
     _save(figure, path)
 
 
-PICTURES = {"track": track, "residuals": residuals, "sats": sats, "scatter": scatter}
+def network(result, path):
+    """The plan of a network adjustment: the marks (known ones as triangles), the baselines
+    (flagged ones in red with their largest standardised residual) and each mark's horizontal
+    error ellipse, enlarged by the factor written on the picture."""
+    result = _result(result)
+    figure = _figure()
+    adjustment = result.adjustment
+    if adjustment is None or adjustment.points.empty:
+        why = "; ".join(adjustment.notes) if adjustment is not None else ""
+        _empty(figure, f"{os.path.basename(result.path)}: no network adjustment"
+               + (f"\n{why}" if why else ""))
+        return _save(figure, path)
+    folder, name = os.path.split(os.path.abspath(result.path))
+    network_plot.draw(figure, adjustment, os.path.join(os.path.basename(folder), name))
+    figure.tight_layout()
+    _save(figure, path)
+
+
+PICTURES = {"track": track, "residuals": residuals, "sats": sats, "scatter": scatter,
+            "network": network}
 
 
 def main(argv=None) -> int:
@@ -212,8 +234,8 @@ def main(argv=None) -> int:
     parser.add_argument("result", help="the result file")
     parser.add_argument("-o", "--output", required=True, help="FILE.png or FILE.svg")
     parser.add_argument("--what", choices=sorted(PICTURES),
-                        help="the picture (default: track when the result has rays, else "
-                             "residuals)")
+                        help="the picture (default: network when the result holds a network "
+                             "adjustment, track when it has rays, else residuals)")
     parser.add_argument("--job", help="the job file, for point names and known coordinates")
     args = parser.parse_args(argv)
     if os.path.splitext(args.output)[1].lower() not in (".png", ".svg"):
@@ -223,7 +245,8 @@ def main(argv=None) -> int:
     except OSError as e:
         print(f"voxplot: {e}", file=sys.stderr)
         return 1
-    what = args.what or ("track" if not result.rays.empty else "residuals")
+    what = args.what or ("network" if result.adjustment is not None else
+                         "track" if not result.rays.empty else "residuals")
     PICTURES[what](result, args.output)
     if result.fault:
         print(f"voxplot: {args.result} is damaged ({result.fault}); drew what came before",

@@ -52,3 +52,19 @@ def static(tmp_path_factory):
     import vox
     job = simulate(tmp_path_factory.mktemp("static"), job_type=1, seconds=1200)
     return job, vox.run(job)
+
+
+@pytest.fixture(scope="session")
+def networks(tmp_path_factory):
+    """Simulated networks run once, {name: (job file, vox.RunResult)}: 6 marks (2 known) over
+    3 sessions, clean and with a blunder in session 2; 3 marks in one session (no redundancy)."""
+    import vox
+    runs = {}
+    for name, shape in (("clean", ["6", "--sessions", "3", "--known", "2"]),
+                        ("blunder", ["6", "--sessions", "3", "--known", "2", "--blunder", "2"]),
+                        ("bare", ["3", "--sessions", "1", "--known", "1"])):
+        folder = tmp_path_factory.mktemp(name)
+        subprocess.run([str(BIN / "voxsim"), "--network", *shape, "-d", "1200", "-i", "15",
+                        "-o", str(folder)], check=True, capture_output=True)
+        runs[name] = folder / "network.job", vox.run(folder / "network.job")
+    return runs

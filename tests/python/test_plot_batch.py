@@ -4,6 +4,7 @@
 # workers lack the package.
 import os
 import re
+import signal
 import struct
 import subprocess
 import sys
@@ -28,6 +29,16 @@ def test_every_picture_of_both_kinds_of_result(what, kinematic, static, tmp_path
     for job, out in (kinematic, static):
         picture = tmp_path / f"{job.parent.name}-{what}.png"
         vox.plot.PICTURES[what](vox.read_result(out.result_path, job), picture)
+        assert png_size(picture) == vox.plot.SIZE
+
+
+def test_voxplot_draws_a_network_by_default(networks, tmp_path):
+    for name in ("clean", "blunder"):
+        job, out = networks[name]
+        picture = tmp_path / f"{name}.png"
+        done = subprocess.run([str(BIN / "voxplot"), out.result_path, "--job", str(job), "-o",
+                               str(picture)], capture_output=True, text=True)
+        assert done.returncode == 0 and "network of" in done.stdout, done.stderr
         assert png_size(picture) == vox.plot.SIZE
 
 
@@ -71,10 +82,12 @@ def check_summary(summary, jobs):
 
 
 def test_a_batch_on_a_local_pool_where_one_process_dies_twice(eight_jobs, monkeypatch):
+    # It fills its error output first: far more than a pipe holds, and it must not hang.
     dying = str(eight_jobs[-1][0])
     command = vox.batch._job_command
     monkeypatch.setattr(vox.batch, "_job_command", lambda job: command(job) if job != dying else [
-        sys.executable, "-c", "import os, signal; os.kill(os.getpid(), signal.SIGKILL)"])
+        sys.executable, "-c", "import os, signal, sys; sys.stderr.write('x' * 10**6); "
+        "sys.stderr.flush(); os.kill(os.getpid(), signal.SIGKILL)"])
     progress = []
     summary = vox.batch.run_jobs([j for j, _ in eight_jobs], workers=2,
                                  on_progress=lambda job, p: progress.append(job))
@@ -146,3 +159,19 @@ def test_voxbatch_says_how_each_job_ended(eight_jobs, where, request):
     assert any(re.fullmatch(f"{jobs[0]}: [1-9]0 %", line) for line in lines), lines
     assert lines[-3].startswith(f"{jobs[0]}: exit code 0 (") and "exit code 8" in lines[-2]
     assert lines[-1] == "voxbatch: 1 of 2 jobs done"
+
+
+def test_ctrl_c_breaks_voxbatch_and_says_what_each_job_became(tmp_path):
+    """The terminal's Ctrl-C reaches voxbatch and its jobs' processes: the running job breaks
+    and keeps its row, the next never starts, nothing is tried again."""
+    slow = [probe_job(tmp_path, "ProbeSlowMs=200\nProbeHonourBreak=1\n", name=f"slow{i}.job")
+            for i in range(2)]
+    batch = subprocess.Popen([str(BIN / "voxbatch"), "--workers", "1", *map(str, slow)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                             start_new_session=True)
+    batch.stdout.readline()  # the first job's progress: it runs
+    os.killpg(batch.pid, signal.SIGINT)
+    out, errors = batch.communicate(timeout=30)
+    assert batch.returncode == 130 and "Traceback" not in errors, errors
+    assert f"{slow[0]}: exit code 10 (" in out and f"{slow[1]}: not run: broken off" in out
+    assert out.endswith("voxbatch: 0 of 2 jobs done, broken off by Ctrl-C\n")

@@ -112,6 +112,30 @@ def test_a_kinematic_result_reads_as_frames(kinematic):
     assert result.plots and all(len(c) == 31 for c in result.plots.values())
 
 
+def test_a_network_adjustment_reads_as_frames_in_the_engines_units(networks, kinematic):
+    read = {name: vox.read_result(out.result_path, job) for name, (job, out) in networks.items()}
+    clean, blunder = read["clean"].adjustment, read["blunder"].adjustment
+    assert vox.read_result(kinematic[1].result_path).adjustment is None
+    truth = {w[1]: [float(v) for v in w[2:5]] for w in (
+        line.split() for line in (networks["clean"][0].parent / "truth.txt").open())
+        if w[0] == "mark"}
+    for p in clean.points.itertuples():
+        assert math.dist((p.x, p.y, p.z), truth[p.name]) < 0.01, p.name
+        assert 0.1 < p.sigma_east_mm < 20 and 0.1 < p.sigma_up_mm < 50
+    assert clean.points.known.sum() == 2 and not clean.residuals.flagged.any()
+    assert clean.tests.passed.tolist() == [True, True]
+    assert (clean.loops.misclosure_mm < 10 + clean.loops.km).all()
+    assert blunder.tests.passed.tolist() == [False, False]
+    worst = blunder.residuals.loc[blunder.residuals.largest.idxmax()]
+    assert worst.flagged and worst.session == 2
+    said = [t for t in read["blunder"].messages.text
+            if t.startswith(f"vector {worst.vector} (") and f"session {worst.session}: res" in t]
+    assert f"dX {worst.dx_mm:.1f} dY {worst.dy_mm:.1f} dZ {worst.dz_mm:.1f} mm" in said[0]
+    # Without redundancy the tests compare nothing: no verdict rather than "passed".
+    bare = read["bare"].adjustment
+    assert bare.tests.passed.tolist() == [None, None] and not bare.tests.degrees_of_freedom.any()
+
+
 def test_a_cut_result_file_reads_up_to_its_fault(kinematic, tmp_path):
     _, out = kinematic
     whole = vox.read_result(out.result_path)

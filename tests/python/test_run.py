@@ -42,8 +42,9 @@ def test_a_timeout_breaks_the_job(slow_job):
 
 def test_ctrl_c_breaks_the_job_and_is_raised_once_it_has_ended(slow_job):
     threading.Timer(0.5, _thread.interrupt_main).start()
-    with pytest.raises(KeyboardInterrupt):
+    with pytest.raises(KeyboardInterrupt) as interrupt:
         vox.run(slow_job)
+    assert interrupt.value.run_result.exit_code == 10, "who catches it learns how the job ended"
     # The job has ended: the process takes the next one.
     assert vox.run(slow_job, timeout=0.2).exit_code == 10
 

@@ -52,8 +52,11 @@ void DrawPicture(const std::string& program, voxtools::SurveyKind kind, const st
   }
   const std::string png = (fs::path(dir) / "report.png").string();
   const std::string log = png + ".log";
-  // A moving rover's track; a standing receiver's positions around their mean.
-  const char* what = kind == voxtools::SurveyKind::kKinematic ? "track" : "scatter";
+  // A moving rover's track; a network's adjusted marks and baselines; a standing receiver's
+  // positions around their mean.
+  const char* what = kind == voxtools::SurveyKind::kKinematic ? "track"
+                     : kind == voxtools::SurveyKind::kNetwork ? "network"
+                                                              : "scatter";
   const std::string command = Quoted(voxplot.string()) + " " + Quoted(result) + " --job " +
                               Quoted(job) + " --what " + what + " -o " + Quoted(png) + " >" +
                               Quoted(log) + " 2>&1";
