@@ -4,8 +4,7 @@
 //   Interval       seconds between the epochs used, 0 to 3600, 0 for every epoch (default 0)
 //   MinRatio       ratio the integer fix needs to be accepted, 1 to 100 (default 3)
 //   IonoFreeFrom   km from which a fixed static baseline takes its position from the
-//                  ionosphere-free combination of L1 and L2, 0 to 1000 (default 5; the
-//                  multi-site static engine's session baselines 2 when the job sets none)
+//                  ionosphere-free combination of L1 and L2, 0 to 1000 (default 4)
 // vox copies blocks byte for byte, so the block is plain data with a fixed layout. It records
 // which values the job set, and a tag of its layout: the raw filter, which has no block of
 // its own, reads the job's mask from it when the job set one (see rawfilter.cpp).
@@ -58,9 +57,10 @@ inline constexpr DdKey kDdKeys[kDdKeyCount] = {
     {"ElevationMask", 0, 60, 15, " degrees"},
     {"Interval", 0, 3600, 0, " s"},
     {"MinRatio", 1, 100, 3, ""},
-    // From 5 km the differential ionosphere (typically 0.5 to 1 ppm) biases an L1 baseline by
-    // more than the ionosphere-free combination's threefold noise costs an hour's fixed one.
-    {"IonoFreeFrom", 0, 1000, 5, " km"},
+    // From 4 km the differential ionosphere (typically 0.5 to 1 ppm: 2 to 4 mm) biases an L1
+    // baseline by more than the ionosphere-free combination's threefold noise costs an hour's
+    // fixed one (docs/engine-parameters.md has the figures).
+    {"IonoFreeFrom", 0, 1000, 4, " km"},
 };
 
 inline void SetDdValue(DdParams& p, size_t key, double v) {

@@ -21,10 +21,6 @@ constexpr size_t kMinSatellites = 4;
 constexpr double kZenithMinLength = 1000.0;  // m
 // No fixed solution can honestly have a larger rms than this.
 constexpr double kMaxFixedRms = 0.10;  // m
-// Where the job sets no IonoFreeFrom, a network's session baselines take the ionosphere-free
-// position from this length (km) on: the network's repeats and loops average the
-// combination's noise away, but not the ionosphere, which its sessions share.
-constexpr double kNetworkIonoFreeFromKm = 2.0;
 
 double Rms(const SymMatrix& cov) {
   const double trace = cov(0, 0) + cov(1, 1) + cov(2, 2);
@@ -246,9 +242,7 @@ bool VectorSolver::Solve(const BasePosition& base, const std::vector<DdEpoch>& a
 // the combination's noise does; below it (and when it does not solve) L1 stays.
 void VectorSolver::TakeIonoFreePosition(const std::vector<DdEpoch>& epochs, const Vec3& base_mark,
                                         const Vec3& base_antenna, BaselineSolution& phase) {
-  const bool job_value = (params_.given & kGivenIonoFreeFrom) != 0;
-  const double from_km = store_ || job_value ? params_.iono_free_from_km : kNetworkIonoFreeFromKm;
-  if (Norm(phase.rover - base_antenna) < from_km * 1000.0) return;
+  if (Norm(phase.rover - base_antenna) < params_.iono_free_from_km * 1000.0) return;
   const auto ecef = [](const Vec3& enu, const Vec3& at) {
     return EnuToEcef(IonoFreeCentreShift(enu), EcefToGeodetic(at));
   };
