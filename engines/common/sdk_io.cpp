@@ -200,7 +200,8 @@ std::optional<KnownPosition> PointPosition(uint32_t point_id) {
   if (!vox_GetSiteData(&site) || site.site_type == VOX_SITE_NONE) return std::nullopt;
   const Vec3 xyz{site.x, site.y, site.z};
   if (Norm(xyz) < 1.0e6) return std::nullopt;  // a declared but unknown point
-  return KnownPosition{xyz, site.rms, site.site_type};
+  site.name[sizeof site.name - 1] = 0;
+  return KnownPosition{xyz, site.rms, site.site_type, site.name};
 }
 
 std::optional<Vec3> NavCoord(uint32_t occupation_id) {

@@ -124,6 +124,7 @@ struct KnownPosition {
   Vec3 xyz{};
   double rms = 0;
   uint32_t site_type = VOX_SITE_NONE;
+  std::string name;
 };
 std::optional<KnownPosition> PointPosition(uint32_t point_id);
 // The navigation coordinates stored for an occupation (by a raw filter), if any.

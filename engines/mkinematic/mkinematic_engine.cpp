@@ -41,15 +41,10 @@ struct Base {
 
 // The point's fixed position (its known one, or the one the static engine solved), if any.
 std::optional<Base> FixedPoint(uint32_t point_id) {
-  vox_SiteData site;
-  std::memset(&site, 0, sizeof site);
-  site.id = point_id;
-  if (!vox_GetSiteData(&site)) return std::nullopt;
-  if (site.site_type != VOX_SITE_KNOWN && site.site_type != VOX_SITE_SOLVED) return std::nullopt;
-  const Vec3 mark{site.x, site.y, site.z};
-  if (Norm(mark) < 1.0e6) return std::nullopt;
-  site.name[sizeof site.name - 1] = 0;
-  return Base{point_id, site.name, mark, site.site_type == VOX_SITE_KNOWN, {}};
+  const auto p = io::PointPosition(point_id);
+  if (!p || (p->site_type != VOX_SITE_KNOWN && p->site_type != VOX_SITE_SOLVED))
+    return std::nullopt;
+  return Base{point_id, p->name, p->xyz, p->site_type == VOX_SITE_KNOWN, {}};
 }
 
 // Every point of the job with a fixed position, with its occupations.
