@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "local_covariance.h"
 #include "phase_adjustment.h"
 
 namespace voxeng {
@@ -68,31 +69,15 @@ std::vector<double> KnownCombination(std::span<const DdEpoch> epochs, const Vec3
 // centimetre out in height). The covariance takes each part from its own solution.
 void KeepFirstFrequencyHeight(const Vec3& l1_rover, const SymMatrix& l1_cov,
                               BaselineSolution& sol) {
-  const auto e = EnuBasis(EcefToGeodetic(l1_rover));
-  const Vec3 up = e[2];
+  const Vec3 up = EnuBasis(EcefToGeodetic(l1_rover))[2];
   const Vec3 move = sol.rover - l1_rover;
   sol.rover = sol.rover - Dot(move, up) * up;
-  // ENU covariances of both, then east/north of the combination and up of L1, uncorrelated.
-  SymMatrix enu(3);
-  for (size_t i = 0; i < 3; ++i)
-    for (size_t j = 0; j < 3; ++j) {
-      const bool horizontal = i < 2 && j < 2;
-      if (!horizontal && !(i == 2 && j == 2)) continue;
-      const SymMatrix& c = horizontal ? sol.covariance : l1_cov;
-      double v = 0;
-      for (size_t p = 0; p < 3; ++p)
-        for (size_t q = 0; q < 3; ++q)
-          v += e[i][p] * c(p, q) * e[j][q];
-      enu(i, j) = v;
-    }
-  for (size_t p = 0; p < 3; ++p)
-    for (size_t q = 0; q < 3; ++q) {
-      double v = 0;
-      for (size_t i = 0; i < 3; ++i)
-        for (size_t j = 0; j < 3; ++j)
-          v += e[i][p] * enu(i, j) * e[j][q];
-      sol.covariance(p, q) = v;
-    }
+  // East/north of the combination and up of L1, uncorrelated.
+  SymMatrix enu = EcefToEnuCovariance(sol.covariance, l1_rover);
+  for (size_t i = 0; i < 2; ++i)
+    enu(i, 2) = enu(2, i) = 0;
+  enu(2, 2) = EcefToEnuCovariance(l1_cov, l1_rover)(2, 2);
+  sol.covariance = EnuToEcefCovariance(enu, l1_rover);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "iono_check.h"
 #include "iono_free_position.h"
+#include "local_covariance.h"
 #include "troposphere_refine.h"
 
 namespace voxeng::io {
@@ -288,12 +289,14 @@ double VectorSolver::ReportedRms(const BaselineSolution& s, const std::vector<Dd
 SymMatrix VectorSolver::NetworkCovariance(const BaselineSolution& s, const Vec3& at) const {
   constexpr double kFloorHorizontal = 0.001, kFloorVertical = 0.002;  // m
   const double floor[3] = {kFloorHorizontal, kFloorHorizontal, kFloorVertical};
+  SymMatrix local(3);
+  for (size_t i = 0; i < 3; ++i)
+    local(i, i) = floor[i] * floor[i];
+  const SymMatrix added = EnuToEcefCovariance(local, at);
   SymMatrix c = s.covariance;
-  const auto basis = EnuBasis(EcefToGeodetic(at));
   for (size_t p = 0; p < 3; ++p)
     for (size_t q = 0; q < 3; ++q)
-      for (size_t i = 0; i < 3; ++i)
-        c(p, q) += basis[i][p] * floor[i] * floor[i] * basis[i][q];
+      c(p, q) += added(p, q);
   return c;
 }
 

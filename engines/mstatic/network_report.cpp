@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "local_covariance.h"
 #include "network_adjustment.h"
 
 namespace voxeng::mstatic {
@@ -173,16 +174,11 @@ void ReportPoints(const Network& n, const net::Adjustment& a, io::Reporter& repo
   for (size_t k = 0; k < n.points.size(); ++k) {
     const Vec3& x = a.coordinates[k];
     const SymMatrix& c = a.covariances[k];
-    // The sigmas along east, north and up: the covariance turned into the local frame.
-    const auto basis = EnuBasis(EcefToGeodetic(x));
+    // The sigmas along east, north and up.
+    const SymMatrix local = EcefToEnuCovariance(c, x);
     double enu[3];
-    for (size_t i = 0; i < 3; ++i) {
-      double var = 0;
-      for (size_t p = 0; p < 3; ++p)
-        for (size_t q = 0; q < 3; ++q)
-          var += basis[i][p] * c(p, q) * basis[i][q];
-      enu[i] = var > 0 ? std::sqrt(var) : 0;
-    }
+    for (size_t i = 0; i < 3; ++i)
+      enu[i] = Sigma(local, i);
     char text[240];
     std::snprintf(text, sizeof text,
                   "adjusted %s: X %.4f Y %.4f Z %.4f m, sigma X %.1f Y %.1f Z %.1f mm, "
