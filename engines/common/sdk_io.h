@@ -35,6 +35,18 @@ class StopRequest {
   std::atomic<bool> flag_{false};
 };
 
+// An engine's group call: without a context, or when anything is thrown, the group ends as
+// failed (0) instead of the exception crossing into vox.
+template <typename Run>
+uint32_t GuardedGroup(const vox_ThreadContext* context, Run run) {
+  if (context == nullptr) return 0;
+  try {
+    return run();
+  } catch (...) {
+    return 0;
+  }
+}
+
 // The callbacks of one processing call (or of one engine thread, with its own context).
 class Reporter {
  public:

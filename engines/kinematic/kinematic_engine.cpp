@@ -39,18 +39,9 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_BreakProcess(void) {
   return 1;
 }
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context) {
-  if (context == nullptr) return 0;
-  try {
-    return RunGroup(context, 1);
-  } catch (...) {
-    return 0;
-  }
+  return io::GuardedGroup(context, [&] { return RunGroup(context, 1); });
 }
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroupMT(vox_ThreadContext* context) {
-  if (context == nullptr) return 0;
-  try {
-    return RunGroup(context, std::max<uint32_t>(1, vox_GetThreadCount()));
-  } catch (...) {
-    return 0;
-  }
+  return io::GuardedGroup(
+      context, [&] { return RunGroup(context, std::max<uint32_t>(1, vox_GetThreadCount())); });
 }

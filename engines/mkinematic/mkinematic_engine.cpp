@@ -171,10 +171,5 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_BreakProcess(void) {
   return 1;
 }
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context) {
-  if (context == nullptr) return 0;
-  try {
-    return RunGroup(context);
-  } catch (...) {
-    return 0;
-  }
+  return io::GuardedGroup(context, [&] { return RunGroup(context); });
 }

@@ -120,15 +120,6 @@ uint32_t RunGroup(vox_ThreadContext* context) {
   return 1;
 }
 
-uint32_t Guarded(vox_ThreadContext* context) {
-  if (context == nullptr) return 0;
-  try {
-    return RunGroup(context);
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 VOX_ENGINE_REQUIRED_EXPORTS(0x00010000u, "kra_mstatic", 1u)
@@ -141,5 +132,5 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_BreakProcess(void) {
   return 1;
 }
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context) {
-  return Guarded(context);
+  return io::GuardedGroup(context, [&] { return RunGroup(context); });
 }

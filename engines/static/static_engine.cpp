@@ -143,15 +143,6 @@ uint32_t RunGroup(vox_ThreadContext* context, uint32_t threads) {
   return 1;
 }
 
-uint32_t Guarded(vox_ThreadContext* context, uint32_t threads) {
-  if (context == nullptr) return 0;
-  try {
-    return RunGroup(context, threads);
-  } catch (...) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 VOX_ENGINE_REQUIRED_EXPORTS(0x00010000u, "kra_static", 1u)
@@ -164,8 +155,8 @@ VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_BreakProcess(void) {
   return 1;
 }
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroup(vox_ThreadContext* context) {
-  return Guarded(context, 1);
+  return io::GuardedGroup(context, [&] { return RunGroup(context, 1); });
 }
 VOX_ENGINE_EXPORT uint32_t VOX_CALL _eng_ProcessGroupMT(vox_ThreadContext* context) {
-  return Guarded(context, vox_GetThreadCount());
+  return io::GuardedGroup(context, [&] { return RunGroup(context, vox_GetThreadCount()); });
 }
